@@ -1,0 +1,31 @@
+#pragma once
+// The two USB device libraries the link talks through.  The real ones live in
+// src/platform (libusb bulk transfers for API mode, the kernel's printer-class
+// devices for printer mode); tests substitute their own.
+#include <cstdint>
+
+// API mode (PortType 2): devices addressed by index 0..7 through a handle.
+class UsbApiLibrary {
+public:
+    virtual ~UsbApiLibrary() = default;
+    // > 0: a handle, a device is at that index; -1: nothing there or the open failed.
+    virtual int32_t OpenDeviceX(int32_t index) = 0;
+    virtual void CloseDevice(int32_t handle) = 0;
+    virtual void SetUSBTimeouts(int32_t handle, int32_t readTimeout, int32_t writeTimeout) = 0;
+    // Bytes written; anything but `count` is a failure.
+    virtual int32_t uWrite(int32_t handle, int32_t pipe, const uint8_t* data, int32_t count) = 0;
+    // Bytes read, 0 if none.
+    virtual int32_t uRead(int32_t handle, int32_t pipe, uint8_t* buffer, int32_t count) = 0;
+};
+
+// Printer mode (PortType 3): one implicit connection to printer number 1..n.
+class UsbPrinterLibrary {
+public:
+    virtual ~UsbPrinterLibrary() = default;
+    virtual int32_t EnumDuVUDPrinter() = 0;                    // number of printers, 0 for none
+    virtual int32_t OpenDuVUDPrinter(int32_t number) = 0;      // non-zero on success
+    virtual void CloseDuVUDPrinter() = 0;
+    virtual void SetPortTimeout(int32_t writeMs, int32_t readMs) = 0;
+    virtual int32_t WriteDuVUDPrinter(const uint8_t* data, int32_t count) = 0;
+    virtual int32_t ReadDuVUDPrinter(uint8_t* buffer, int32_t count) = 0;
+};

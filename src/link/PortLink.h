@@ -1,0 +1,82 @@
+#pragma once
+// The one connection to the printer that the whole program shares, and the
+// operations every other part uses to reach it.  One PortLink per process
+// (main() owns it); tests build their own with substitute backends.
+//
+// The connection state is read and written by the GUI, send and receive
+// threads, hence atomics.  Callers keep the threads apart by protocol: a
+// command that reads an answer stops the receive thread first.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "codec/ByteString.h"
+#include "link/CallDll.h"
+
+class SerialDevice;       // link/SerialDevice.h: an open serial line
+class ParallelRegisters;  // link/PortIO.h: byte access to the LPT registers
+class ServiceManager;     // link/PortIO.h: the port I/O driver service
+
+enum : int32_t { PortSerial = 0, PortParallel = 1, PortUsbApi = 2, PortUsbPrinter = 3 };
+
+struct PortBackends {
+    // Opens serial devices; null selects the termios implementation.
+    std::function<std::unique_ptr<SerialDevice>()> serialFactory;
+    std::unique_ptr<ParallelRegisters> parallel;
+    std::unique_ptr<ServiceManager> services;
+    std::unique_ptr<UsbApiLibrary> usbApi;
+    std::unique_ptr<UsbPrinterLibrary> usbPrinter;
+
+    static PortBackends Platform();  // the real devices of this machine
+};
+
+class PortLink {
+public:
+    explicit PortLink(PortBackends backends = PortBackends::Platform());
+    ~PortLink();
+
+    std::atomic<int32_t> PortType{PortSerial};
+    std::atomic<bool> PortOpen{false};
+    std::atomic<uint32_t> WriteTimeoutMs{0};
+    std::atomic<int32_t> SerialHandle{-1};  // -1: closed (or never opened)
+    std::atomic<int32_t> UsbHandle{-1};
+
+    // Blocks until every byte is out or the attempt failed (see WriteTimeoutMs).
+    bool PortWrite(const uint8_t* data, int32_t count);
+    bool PortWrite(ByteView data);
+    // What has arrived, at most 1000 bytes, possibly empty.  Never discards input.
+    ByteString PortRead();
+    // Waits at most timeoutMs for input to arrive; true when some is waiting.
+    // Ports that cannot tell simply wait the whole time and return true.
+    bool WaitForInput(int timeoutMs);
+    // Empties the serial device's queues (the drain before a command).
+    void PurgeSerial();
+
+    bool CommunicationTest();
+    bool WaitForTestReply();
+
+    // Serial channel.  Codes as the port settings dialog passes them.
+    bool SerialOpen(const std::string& name, uint32_t baudRate, uint8_t byteSize,
+                    uint8_t parity, uint32_t flowControl, uint32_t stopBits);
+    bool SerialClose(int32_t handle);
+    std::string LastSerialError() const;  // why the last SerialOpen failed, for the status bar
+
+    // Parallel channel and its driver service.
+    bool LptReady();
+    void LptStrobe(uint8_t value);
+    bool LptOpen(uint16_t base);
+    bool LptClose();
+    uint16_t LptBase() const;
+
+    UsbApiLibrary& usbApi();
+    UsbPrinterLibrary& usbPrinter();
+
+    // The close that matches PortType, as on exit.
+    void CloseByPortType();
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
