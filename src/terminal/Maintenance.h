@@ -1,0 +1,37 @@
+#pragma once
+// The six maintenance commands of the main window: restore the printer, print
+// its test page, query its version, fonts and bitmaps, and upgrade its firmware.
+// Each runs on the GUI thread and blocks it for its waits, as the printer needs.
+#include <functional>
+
+class MainWindowHost;
+class PortLink;
+class QWidget;
+struct MaintenanceCommand;
+
+class MaintenanceCommands {
+public:
+    // `btnResert` is disabled while a restore runs (may be null).  `downLoadAction`
+    // is the main window's "&DownLoad" action, run after the upgrade command.
+    MaintenanceCommands(PortLink& link, MainWindowHost& host, QWidget* btnResert,
+                        std::function<void()> downLoadAction);
+
+    void btnResertClick();         // "&Restore Printer" (Ctrl+R), "Restore Printer"
+    void btnCheckSelfClick();      // "Print Test Page"
+    void btnQueryVersionClick();   // "Query Version"
+    void BtQurityZKClick();        // "Query Font"
+    void BtQurityWTClick();        // "Query Bitmap"
+    void UpgradeFirmwareClick();   // "Upgrade Firmware "
+
+    // How the commands wait; tests substitute one that records the waits.
+    std::function<void(int ms)> pause;
+
+private:
+    void runQuery(const MaintenanceCommand& command, bool versionPrefix);
+    bool portOpenOrTell(const MaintenanceCommand& command, const char* portMessage);
+
+    PortLink& link_;
+    MainWindowHost& host_;
+    QWidget* btnResert_;
+    std::function<void()> downLoadAction_;
+};
