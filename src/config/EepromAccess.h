@@ -1,0 +1,58 @@
+#pragma once
+// The command pair that reads and writes one EEPROM entry, and the read-all
+// and write-all sequences behind "Get Settings From Printer" and "Save
+// Settings To Printer".  Blocking, on the caller's (GUI) thread; the caller
+// has stopped the receive thread, so these are the only readers of the port.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "codec/ByteString.h"
+#include "config/ConfigModel.h"
+#include "config/ConfigUi.h"
+
+class PortLink;
+
+class EepromAccess {
+public:
+    // How long an entry's answer may take, and the silence after four
+    // characters that ends an answer without a line end.
+    static constexpr int AnswerTimeoutMs = 100;
+    static constexpr int AnswerQuietGapMs = 20;
+    static constexpr uint32_t EntryWriteTimeoutMs = 5000;
+    static constexpr int AfterWriteAllMs = 3000;
+
+    EepromAccess(PortLink& link, ConfigModel& model, ConfigUi& ui);
+
+    // The entry's four value characters (fewer if the answer is shorter);
+    // nothing when the command could not be written or no answer came
+    // within AnswerTimeoutMs.  Returns as soon as the answer is complete.
+    std::optional<std::string> ReadEntry(std::string_view address);
+    // True when all nine bytes went out.  A value shorter than four
+    // characters is padded on the left with '0'; only four are sent.
+    bool WriteEntry(std::string_view address, std::string_view value);
+    // The bracket commands around a write-all: mode 1 opening, 0 closing.
+    // True when every byte went out.
+    bool CloseCommedCheck(uint8_t mode);
+    // kind 1: the read-all failed, 2: the write-all failed; reports it and
+    // enables that sequence's button again.  Other kinds do nothing.
+    void ShowFail(int16_t kind);
+
+    // btnReadPrintClick: version query, then 43 or 64 entries into the model.
+    // Throws ConversionError for an answer that should have been hex (the
+    // button is enabled again first).
+    void ReadAll();
+    // btnSetPrintClick: every value composed first, then written between the
+    // bracket commands.  Throws ConfigError for a field that cannot be
+    // composed, before anything is sent (the button is enabled again first).
+    void WriteAll();
+
+private:
+    ByteString ReceiveAnswer();
+    bool ReadCounter(uint8_t lowAddress);
+
+    PortLink& link_;
+    ConfigModel& model_;
+    ConfigUi& ui_;
+};
