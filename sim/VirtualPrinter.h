@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
+#include "PrinterProtocol.h"
+#include "VirtualEeprom.h"
 #include "codec/ByteString.h"
 
 struct VirtualPrinterOptions {
@@ -16,18 +19,27 @@ struct VirtualPrinterOptions {
     bool silent = false;        // never answer
     uint32_t lineRate = 0;      // emulated line rate in baud (10 bits a byte); 0: as fast as the pty
     std::string linkPath;       // keep a symlink to the device here while running (empty: none)
+    std::string transcriptPath; // also append every received byte to this file as it arrives (empty: none)
+    int downloadQuietMs = 5000; // a download ends (the printer restarts) after the line is quiet this long
+    VirtualEepromImage eeprom = DefaultVirtualEeprom();  // the image it starts with
 };
 
 class VirtualPrinter {
 public:
-    static constexpr int EepromEntries = 0x4E;
-    using EepromImage = std::array<uint16_t, EepromEntries>;
+    static constexpr int EepromEntries = VirtualEepromEntries;
+    using EepromImage = VirtualEepromImage;
+    static_assert(std::is_same_v<EepromImage, std::array<uint16_t, EepromEntries>>);
 
+    // Throws std::system_error when the device, the link or the transcript file cannot be made.
     explicit VirtualPrinter(VirtualPrinterOptions options = {});
     ~VirtualPrinter();  // stops the printer and removes the device
+    VirtualPrinter(const VirtualPrinter&) = delete;
+    VirtualPrinter& operator=(const VirtualPrinter&) = delete;
 
     // The device a program opens, e.g. /dev/pts/7 (or the symlink if one was asked for).
     const std::string& devicePath() const;
+    // The pseudo-terminal itself, whether or not a symlink was asked for.
+    const std::string& ptyPath() const;
 
     // Every byte received so far, in order.
     ByteString transcript() const;
@@ -39,16 +51,26 @@ public:
     void setEeprom(const EepromImage& image);
     static EepromImage DefaultEeprom();
 
-    // Bytes received since the firmware-upgrade command (the download).
+    // Bytes received since the firmware-upgrade command (the download); kept
+    // after the download has ended, until the next upgrade command.
     uint64_t downloadedBytes() const;
     ByteString downloaded() const;
+    // Between the upgrade command and the quiet line that ends the download.
+    bool downloading() const;
+    // How often a command has been recognised since the start.
+    uint64_t commandCount(PrinterCommand command) const;
 
     // Steering, effective at once from any thread.
     void setSilent(bool silent);
     void setAnswerDelay(int ms);
     void setVornVersion(bool vorn);
+    void setLineRate(uint32_t baud);  // 0: as fast as the pty
     void setStopReading(bool stop);  // stop reading the line, so writes back up and time out
-    void send(ByteView bytes);       // send unsolicited bytes to the program (DC1/DC3 included)
+    // Queues unsolicited bytes for the program (DC1/DC3 included) and returns
+    // at once; the printer hands them over as fast as the program reads.
+    void send(ByteView bytes);
+    // Waits until every queued byte and answer is in the pseudo-terminal; false on time-out.
+    bool waitUntilSent(int timeoutMs = 5000) const;
     void hangUp();                   // close the master side: the program sees a hang-up
 
 private:
