@@ -67,7 +67,8 @@ public:
     void setLineRate(uint32_t baud);  // 0: as fast as the pty
     void setStopReading(bool stop);  // stop reading the line, so writes back up and time out
     // Queues unsolicited bytes for the program (DC1/DC3 included) and returns
-    // at once; the printer hands them over as fast as the program reads.
+    // at once; the printer hands them over as fast as the program reads,
+    // after any answer still waiting out its delay.
     void send(ByteView bytes);
     // Waits until every queued byte and answer is in the pseudo-terminal; false on time-out.
     bool waitUntilSent(int timeoutMs = 5000) const;
