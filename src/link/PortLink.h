@@ -18,11 +18,13 @@
 class SerialDevice;       // link/SerialDevice.h: an open serial line
 class ParallelRegisters;  // link/PortIO.h: byte access to the LPT registers
 class ServiceManager;     // link/PortIO.h: the port I/O driver service
+class PortIO;             // link/PortIO.h: the parallel channel and its driver service
 
 enum : int32_t { PortSerial = 0, PortParallel = 1, PortUsbApi = 2, PortUsbPrinter = 3 };
 
+// The devices behind the link.  Any member left null is taken from Platform().
 struct PortBackends {
-    // Opens serial devices; null selects the termios implementation.
+    // Makes the serial device the link opens and reopens; null selects termios.
     std::function<std::unique_ptr<SerialDevice>()> serialFactory;
     std::unique_ptr<ParallelRegisters> parallel;
     std::unique_ptr<ServiceManager> services;
@@ -30,6 +32,12 @@ struct PortBackends {
     std::unique_ptr<UsbPrinterLibrary> usbPrinter;
 
     static PortBackends Platform();  // the real devices of this machine
+
+    // Out of line, so users of this header need not see the backends' types.
+    PortBackends();
+    ~PortBackends();
+    PortBackends(PortBackends&&) noexcept;
+    PortBackends& operator=(PortBackends&&) noexcept;
 };
 
 class PortLink {
@@ -72,11 +80,20 @@ public:
 
     UsbApiLibrary& usbApi();
     UsbPrinterLibrary& usbPrinter();
+    PortIO& portIO();  // the driver service's state (DriverLastError, ...)
 
-    // The close that matches PortType, as on exit.
+    // The close that matches PortType, as on exit; clears PortOpen.
     void CloseByPortType();
 
+    static constexpr int32_t MaxRead = 1000;  // most bytes one PortRead returns
+
 private:
+    bool SerialWrite(const uint8_t* data, int32_t count);
+    bool ParallelWrite(const uint8_t* data, int32_t count);
+    bool UsbApiWrite(const uint8_t* data, int32_t count);
+    int32_t SerialRead(uint8_t* buffer, int32_t count);
+    bool SerialIsOpen() const;
+
     struct State;
     std::unique_ptr<State> d;
 };

@@ -1,0 +1,43 @@
+#pragma once
+// USB API mode on libusb-1.0.  Device index N (0..7) is the Nth attached
+// device that qualifies: not a hub, and with one interface that has both a
+// bulk OUT and a bulk IN endpoint.  Devices are counted by bus number and
+// port path, so a printer keeps its index while it stays in the same socket.
+// Opening claims that interface (detaching a kernel driver if one holds it).
+//
+// Time-outs: the read time-out is in milliseconds and bounds how long uRead
+// waits for an answer (so the receive thread's polling stays brisk); the
+// write time-out is in seconds and bounds one uWrite.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "link/CallDll.h"
+
+struct libusb_context;
+
+class LibusbApiLibrary final : public UsbApiLibrary {
+public:
+    static constexpr int MaxDevices = 8;
+
+    LibusbApiLibrary();
+    ~LibusbApiLibrary() override;
+
+    int32_t OpenDeviceX(int32_t index) override;
+    void CloseDevice(int32_t handle) override;
+    void SetUSBTimeouts(int32_t handle, int32_t readTimeout, int32_t writeTimeout) override;
+    int32_t uWrite(int32_t handle, int32_t pipe, const uint8_t* data, int32_t count) override;
+    int32_t uRead(int32_t handle, int32_t pipe, uint8_t* buffer, int32_t count) override;
+
+private:
+    struct Device;
+    std::shared_ptr<Device> find(int32_t handle);
+    libusb_context* context();  // started on first use
+
+    std::mutex mutex_;
+    libusb_context* context_ = nullptr;
+    bool started_ = false;
+    std::map<int32_t, std::shared_ptr<Device>> devices_;
+    int32_t lastHandle_ = 0;
+};

@@ -1,0 +1,85 @@
+#include "platform/PpdevRegisters.h"
+
+#include <fcntl.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+enum Register : uint16_t { Data = 0, Status = 1, Control = 2 };
+constexpr uint8_t Floating = 0xFF;
+
+}  // namespace
+
+std::vector<PpdevRegisters::Port> PpdevRegisters::SystemPorts()
+{
+    return {{0x378, "/dev/parport0"}, {0x278, "/dev/parport1"}};
+}
+
+PpdevRegisters::PpdevRegisters(std::vector<Port> ports)
+{
+    for (Port& port : ports)
+        nodes_.push_back({std::move(port), -1});
+}
+
+PpdevRegisters::~PpdevRegisters()
+{
+    for (Node& node : nodes_) {
+        if (node.fd >= 0) {
+            ioctl(node.fd, PPRELEASE);
+            ::close(node.fd);
+        }
+    }
+}
+
+PpdevRegisters::Node* PpdevRegisters::nodeFor(uint16_t address)
+{
+    for (Node& node : nodes_) {
+        if (address >= node.port.base && address <= node.port.base + Control)
+            return &node;
+    }
+    return nullptr;
+}
+
+int PpdevRegisters::claimed(Node& node)
+{
+    if (node.fd >= 0)
+        return node.fd;
+    const int fd = ::open(node.port.device.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (ioctl(fd, PPCLAIM) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    node.fd = fd;
+    return fd;
+}
+
+uint8_t PpdevRegisters::ReadPortUchar(uint16_t port)
+{
+    std::lock_guard lock(mutex_);
+    Node* node = nodeFor(port);
+    const int fd = node ? claimed(*node) : -1;
+    if (fd < 0)
+        return Floating;
+    // ppdev hands over the register values as the port reads them.
+    unsigned char value = Floating;
+    const unsigned long request[] = {PPRDATA, PPRSTATUS, PPRCONTROL};
+    if (ioctl(fd, request[port - node->port.base], &value) != 0)
+        return Floating;
+    return value;
+}
+
+void PpdevRegisters::WritePortUchar(uint16_t port, uint8_t value)
+{
+    std::lock_guard lock(mutex_);
+    Node* node = nodeFor(port);
+    const int fd = node ? claimed(*node) : -1;
+    const uint16_t reg = node ? port - node->port.base : Status;
+    if (fd < 0 || reg == Status)  // the status register is read-only
+        return;
+    unsigned char byte = value;
+    ioctl(fd, reg == Data ? PPWDATA : PPWCONTROL, &byte);
+}

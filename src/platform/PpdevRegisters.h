@@ -1,0 +1,39 @@
+#pragma once
+// Parallel port registers through Linux ppdev: each known base address maps
+// to a /dev/parportN node that is opened and claimed on first use and kept
+// until the program ends.  A port that cannot be reached reads as 0xFF (as an
+// empty I/O address does), which the link sees as a printer that never gets
+// ready, and its writes go nowhere.
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "link/PortIO.h"
+
+class PpdevRegisters final : public ParallelRegisters {
+public:
+    struct Port {
+        uint16_t base;
+        std::string device;
+    };
+    static std::vector<Port> SystemPorts();  // 0x378 -> /dev/parport0, 0x278 -> /dev/parport1
+
+    explicit PpdevRegisters(std::vector<Port> ports = SystemPorts());
+    ~PpdevRegisters() override;
+
+    uint8_t ReadPortUchar(uint16_t port) override;
+    void WritePortUchar(uint16_t port, uint8_t value) override;
+
+private:
+    struct Node {
+        Port port;
+        int fd = -1;
+    };
+    // The claimed descriptor for the port at `base`, or -1.
+    int claimed(Node& node);
+    Node* nodeFor(uint16_t address);
+
+    std::mutex mutex_;
+    std::vector<Node> nodes_;
+};
