@@ -14,20 +14,24 @@
 
 class PortLink;
 
+// How long the printer may take to answer, and the silence that ends an
+// answer early: an entry's after its four characters when no line end came,
+// the version's at any length.
+struct AnswerTiming {
+    int timeoutMs = 100;
+    int quietGapMs = 20;
+};
+
 class EepromAccess {
 public:
-    // How long an entry's answer may take, and the silence after four
-    // characters that ends an answer without a line end.
-    static constexpr int AnswerTimeoutMs = 100;
-    static constexpr int AnswerQuietGapMs = 20;
     static constexpr uint32_t EntryWriteTimeoutMs = 5000;
     static constexpr int AfterWriteAllMs = 3000;
 
-    EepromAccess(PortLink& link, ConfigModel& model, ConfigUi& ui);
+    EepromAccess(PortLink& link, ConfigModel& model, ConfigUi& ui, AnswerTiming timing = {});
 
     // The entry's four value characters (fewer if the answer is shorter);
     // nothing when the command could not be written or no answer came
-    // within AnswerTimeoutMs.  Returns as soon as the answer is complete.
+    // within the answer time-out.  Returns as soon as the answer is complete.
     std::optional<std::string> ReadEntry(std::string_view address);
     // True when all nine bytes went out.  A value shorter than four
     // characters is padded on the left with '0'; only four are sent.
@@ -49,10 +53,11 @@ public:
     void WriteAll();
 
 private:
-    ByteString ReceiveAnswer();
+    ByteString ReceiveAnswer(bool endsAtLineEnd);
     bool ReadCounter(uint8_t lowAddress);
 
     PortLink& link_;
     ConfigModel& model_;
     ConfigUi& ui_;
+    AnswerTiming timing_;
 };

@@ -1,0 +1,216 @@
+#include "config/EepromAccess.h"
+
+#include <chrono>
+#include <thread>
+
+#include "config/ConfigError.h"
+#include "config/EntryCodec.h"
+#include "link/PortLink.h"
+
+namespace {
+
+constexpr char STX = 0x02;
+constexpr std::string_view VersionQuery = "\x02v";
+constexpr std::string_view BracketPrelude = "\x02j34000\r\n";
+constexpr std::string_view ClosingCommand = "\x02&05000100";
+
+constexpr const char* PortNotOpen = "Please open a port first!";
+constexpr const char* ReadSucceeded = "Get settings from the printer successfully!";
+constexpr const char* ReadFailed = "Get settings from the printer failed!";
+constexpr const char* WriteSucceeded =
+    "Save settings to printer successfully!\rPlease wait for printer feeding and restore the printer!";
+constexpr const char* WriteFailed = "Save settings to the printer failed!";
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// An entry's answer is its four characters and a line end.
+bool AnswerComplete(const ByteString& answer) { return answer.find('\n') != ByteString::npos; }
+
+bool IsEditField(std::string_view control)
+{
+    const ControlInfo* info = ConfigModel::Info(control);
+    return info && info->kind == ControlKind::Edit;
+}
+
+}  // namespace
+
+EepromAccess::EepromAccess(PortLink& link, ConfigModel& model, ConfigUi& ui, AnswerTiming timing)
+    : link_(link), model_(model), ui_(ui), timing_(timing)
+{
+}
+
+// Waits only as long as the answer needs, never past the time-out: an entry's
+// until its line end, or a quiet gap once its four characters are in; the
+// version's until a quiet gap.  Whatever has arrived by the time-out is
+// taken, as a single read after the full wait would.
+ByteString EepromAccess::ReceiveAnswer(bool endsAtLineEnd)
+{
+    const auto deadline = Clock::now() + milliseconds(timing_.timeoutMs);
+    const size_t enoughForGap = endsAtLineEnd ? 4 : 1;
+    ByteString answer;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            break;
+        const bool mayEndOnGap = answer.size() >= enoughForGap;
+        const int wait = static_cast<int>(mayEndOnGap ? std::min<long long>(left, timing_.quietGapMs) : left);
+        if (!link_.WaitForInput(wait)) {
+            if (mayEndOnGap)
+                return answer;
+            continue;
+        }
+        const ByteString arrived = link_.PortRead();
+        if (arrived.empty()) {
+            // Input announced but none to read (a hung-up line): do not spin.
+            std::this_thread::sleep_for(milliseconds(1));
+            continue;
+        }
+        answer += arrived;
+        if (endsAtLineEnd && AnswerComplete(answer))
+            return answer;
+    }
+    answer += link_.PortRead();
+    return answer;
+}
+
+std::optional<std::string> EepromAccess::ReadEntry(std::string_view address)
+{
+    const ByteString command{STX, 'K', 'e', address.at(0), address.at(1)};
+    link_.WriteTimeoutMs = EntryWriteTimeoutMs;
+    ui_.DrainToReceiveArea();
+    if (!link_.PortWrite(command))
+        return std::nullopt;
+    const ByteString answer = ReceiveAnswer(true);
+    if (answer.empty())
+        return std::nullopt;
+    return answer.substr(0, 4);
+}
+
+bool EepromAccess::WriteEntry(std::string_view address, std::string_view value)
+{
+    std::string characters(value.substr(0, 4));
+    characters.insert(0, 4 - characters.size(), '0');
+    const ByteString command = ByteString{STX, 'K', 'E', address.at(0), address.at(1)} + characters;
+    link_.WriteTimeoutMs = EntryWriteTimeoutMs;
+    ui_.DrainToReceiveArea();
+    return link_.PortWrite(command);
+}
+
+bool EepromAccess::CloseCommedCheck(uint8_t mode)
+{
+    ui_.DrainToReceiveArea();
+    bool sent = true;
+    if (mode == 1)
+        sent = link_.PortWrite(BracketPrelude);
+    const ByteString bracket{STX, 'J', 'X', '0', mode == 1 ? '1' : '0'};
+    return link_.PortWrite(bracket) && sent;
+}
+
+void EepromAccess::ShowFail(int16_t kind)
+{
+    if (kind == 1) {
+        ui_.showMessage(EepromCaption, ReadFailed);
+        model_["btnReadPrint"].enabled = true;
+    } else if (kind == 2) {
+        ui_.showMessage(EepromCaption, WriteFailed);
+        model_["btnSetPrint"].enabled = true;
+    }
+}
+
+bool EepromAccess::ReadCounter(uint8_t lowAddress)
+{
+    const auto low = ReadEntry(AddressText(lowAddress));
+    if (!low)
+        return false;
+    const uint16_t lowHalf = CounterHalf(*low);
+    const auto high = ReadEntry(AddressText(static_cast<uint8_t>(lowAddress + 1)));
+    if (!high)
+        return false;
+    ShowCounter(model_, *CounterAt(lowAddress), lowHalf, CounterHalf(*high));
+    return true;
+}
+
+void EepromAccess::ReadAll()
+{
+    if (!link_.PortOpen) {
+        ui_.showMessage(EepromCaption, PortNotOpen);
+        return;
+    }
+    ControlState& button = model_["btnReadPrint"];
+    button.enabled = false;
+    try {
+        if (!link_.PortWrite(VersionQuery)) {
+            ShowFail(1);
+            return;
+        }
+        const ByteString version = ReceiveAnswer(false);
+        if (version.empty()) {
+            ShowFail(1);
+            return;
+        }
+        const bool advanced = version.substr(0, 4) != "VORN";
+        model_.state().Advanced = advanced;
+
+        for (const uint8_t address : ReadOrder()) {
+            const EepromEntry& entry = *FindEntry(address);
+            const bool editField = IsEditField(entry.control);
+            if (entry.set == EntrySet::Advanced && !advanced) {
+                if (editField)
+                    model_[entry.control].enabled = false;
+                continue;
+            }
+            bool read = true;
+            if (entry.kind == EntryKind::Counter) {
+                read = ReadCounter(address);
+            } else if (const auto characters = ReadEntry(AddressText(address))) {
+                DecodeEntry(model_, address, *characters);
+            } else {
+                read = false;
+            }
+            if (!read) {
+                ShowFail(1);
+                return;
+            }
+            if (entry.set == EntrySet::Advanced && editField)
+                model_[entry.control].enabled = true;
+        }
+    } catch (const ConfigError&) {
+        button.enabled = true;
+        throw;
+    }
+    ui_.showMessage(EepromCaption, ReadSucceeded);
+    button.enabled = true;
+    model_["btnSetPrint"].enabled = true;
+    model_["btnWrintFile"].enabled = true;
+}
+
+void EepromAccess::WriteAll()
+{
+    ControlState& button = model_["btnSetPrint"];
+    button.enabled = false;
+    std::vector<EntryWriteValue> writes;
+    try {
+        writes = ComposeWriteAll(model_);
+    } catch (const ConfigError&) {
+        button.enabled = true;
+        throw;
+    }
+    if (!CloseCommedCheck(1)) {
+        ShowFail(2);
+        return;
+    }
+    for (const EntryWriteValue& write : writes) {
+        if (!WriteEntry(write.address, write.characters)) {
+            ShowFail(2);
+            return;
+        }
+    }
+    if (!link_.PortWrite(ClosingCommand) || !CloseCommedCheck(0)) {
+        ShowFail(2);
+        return;
+    }
+    ui_.pause(AfterWriteAllMs);
+    ui_.showMessage(EepromCaption, WriteSucceeded);
+    button.enabled = true;
+}
