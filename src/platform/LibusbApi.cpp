@@ -94,15 +94,18 @@ int ClampedTimeout(int value, int scale)
 }  // namespace
 
 struct LibusbApiLibrary::Device {
-    Device(libusb_device_handle* h, BulkInterface b) : handle(h), bulk(b) {}
+    Device(libusb_device_handle* h, BulkInterface b, bool d) : handle(h), bulk(b), detachedKernelDriver(d) {}
     ~Device()
     {
         libusb_release_interface(handle, bulk.number);
+        if (detachedKernelDriver)
+            libusb_attach_kernel_driver(handle, bulk.number);
         libusb_close(handle);
     }
 
     libusb_device_handle* const handle;
     const BulkInterface bulk;
+    const bool detachedKernelDriver;
     std::atomic<int> readTimeoutMs{DefaultReadTimeoutMs};
     std::atomic<int> writeTimeoutMs{DefaultWriteTimeoutMs};
 
@@ -154,12 +157,17 @@ int32_t LibusbApiLibrary::OpenDeviceX(int32_t index)
     libusb_device_handle* handle = nullptr;
     if (static_cast<size_t>(index) < candidates.size() && libusb_open(candidates[index].device, &handle) == 0) {
         const BulkInterface bulk = candidates[index].bulk;
-        libusb_set_auto_detach_kernel_driver(handle, 1);
+        // A printer-class device is held by the kernel's printer driver; it
+        // gets it back when the device is closed.
+        const bool detached = libusb_kernel_driver_active(handle, bulk.number) == 1
+            && libusb_detach_kernel_driver(handle, bulk.number) == 0;
         if (libusb_claim_interface(handle, bulk.number) == 0) {
             lastHandle_ = lastHandle_ % 0x7FFFFFFE + 1;
-            devices_[lastHandle_] = std::make_shared<Device>(handle, bulk);
+            devices_[lastHandle_] = std::make_shared<Device>(handle, bulk, detached);
             result = lastHandle_;
         } else {
+            if (detached)
+                libusb_attach_kernel_driver(handle, bulk.number);
             libusb_close(handle);
         }
     }

@@ -3,7 +3,8 @@
 // device that qualifies: not a hub, and with one interface that has both a
 // bulk OUT and a bulk IN endpoint.  Devices are counted by bus number and
 // port path, so a printer keeps its index while it stays in the same socket.
-// Opening claims that interface (detaching a kernel driver if one holds it).
+// Opening claims that interface, detaching a kernel driver that holds it
+// (the printer driver of a printer-class device) until the device is closed.
 //
 // Time-outs: the read time-out is in milliseconds and bounds how long uRead
 // waits for an answer (so the receive thread's polling stays brisk); the

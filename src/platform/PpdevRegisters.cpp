@@ -9,6 +9,7 @@ namespace {
 
 enum Register : uint16_t { Data = 0, Status = 1, Control = 2 };
 constexpr uint8_t Floating = 0xFF;
+constexpr auto RetryInterval = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -46,6 +47,13 @@ int PpdevRegisters::claimed(Node& node)
 {
     if (node.fd >= 0)
         return node.fd;
+    // The write loop polls the status without pause: do not retry a missing
+    // or refused device on every read.
+    const auto now = std::chrono::steady_clock::now();
+    if (node.tried && now - node.lastTry < RetryInterval)
+        return -1;
+    node.tried = true;
+    node.lastTry = now;
     const int fd = ::open(node.port.device.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return -1;

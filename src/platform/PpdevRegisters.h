@@ -3,7 +3,8 @@
 // to a /dev/parportN node that is opened and claimed on first use and kept
 // until the program ends.  A port that cannot be reached reads as 0xFF (as an
 // empty I/O address does), which the link sees as a printer that never gets
-// ready, and its writes go nowhere.
+// ready, and its writes go nowhere; it is tried again at most once a second.
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -29,6 +30,8 @@ private:
     struct Node {
         Port port;
         int fd = -1;
+        std::chrono::steady_clock::time_point lastTry{};
+        bool tried = false;
     };
     // The claimed descriptor for the port at `base`, or -1.
     int claimed(Node& node);
