@@ -65,6 +65,14 @@ bool Blank(std::string_view line) { return Trim(line).empty(); }
 
 }  // namespace
 
+IniFile::Line::Line(std::string lineText, std::string lineEnding)
+    : text(std::move(lineText)), ending(std::move(lineEnding))
+{
+    const auto section = SectionName(text);
+    header = section.has_value();
+    name = std::string(section ? *section : KeyName(text).value_or(""));
+}
+
 IniFile IniFile::Parse(std::string_view bytes)
 {
     IniFile file;
@@ -108,11 +116,10 @@ std::optional<IniFile> IniFile::Load(const std::string& path)
 std::optional<IniFile::Found> IniFile::FindSection(std::string_view section) const
 {
     for (size_t i = 0; i < lines_.size(); ++i) {
-        const auto name = SectionName(lines_[i].text);
-        if (!name || !SameName(*name, section))
+        if (!lines_[i].header || !SameName(lines_[i].name, section))
             continue;
         size_t end = i + 1;
-        while (end < lines_.size() && !SectionName(lines_[end].text))
+        while (end < lines_.size() && !lines_[end].header)
             ++end;
         return Found{i, end};
     }
@@ -122,8 +129,7 @@ std::optional<IniFile::Found> IniFile::FindSection(std::string_view section) con
 std::optional<size_t> IniFile::FindKey(const Found& where, std::string_view key) const
 {
     for (size_t i = where.section + 1; i < where.end; ++i) {
-        const auto name = KeyName(lines_[i].text);
-        if (name && SameName(*name, key))
+        if (!lines_[i].name.empty() && SameName(lines_[i].name, key))
             return i;
     }
     return std::nullopt;
@@ -152,8 +158,8 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     const auto where = FindSection(section);
     if (where) {
         if (const auto line = FindKey(*where, key)) {
-            std::string& text = lines_[*line].text;
-            text = std::string(*KeyName(text)) + "=" + std::string(value);
+            Line& found = lines_[*line];
+            found.text = found.name + "=" + std::string(value);
             return;
         }
     }

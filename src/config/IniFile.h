@@ -34,8 +34,12 @@ public:
 
 private:
     struct Line {
+        Line(std::string text, std::string ending);
+
         std::string text;    // without its line end
         std::string ending;  // "\r\n", "\n" or "" (last line without one)
+        bool header;         // a "[section]" line
+        std::string name;    // the section's name, or the key of a key line; empty otherwise
     };
     struct Found {
         size_t section;  // index of the section's header line
