@@ -1,9 +1,11 @@
 #include "codec/stringoperation.h"
 
+#include "codec/BlockOutput.h"
 #include "codec/EscapeForm.h"
 
 #include <array>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -31,10 +33,47 @@ constexpr std::array<signed char, 256> MakeDigitValues()
 }
 constexpr std::array<signed char, 256> kDigitValue = MakeDigitValues();
 
+// A byte's text in one of the forms, padded so that one 8-byte copy writes it.
+struct Piece {
+    char text[kStepScratch];
+    std::size_t length;
+};
+
+constexpr std::array<Piece, 256> MakeHexPairs()
+{
+    std::array<Piece, 256> pieces{};
+    for (int b = 0; b < 256; ++b)
+        pieces[b] = {{kUpperHexDigits[b >> 4], kUpperHexDigits[b & 0x0F], ' '}, 3};
+    return pieces;
+}
+constexpr std::array<Piece, 256> kHexPair = MakeHexPairs();
+
+constexpr Piece EscapePiece(int b)
+{
+    return {{'<', '\\', 'x', kUpperHexDigits[b >> 4], kUpperHexDigits[b & 0x0F], '>'}, kEscapeLength};
+}
+
+// How a byte appears in escape text: [0] by itself (itself, or its escape when
+// it is a control or a high byte), [1] as it stands (within a CR LF pair or a
+// double-byte character).
+using TextPieces = std::array<std::array<Piece, 256>, 2>;
+
+constexpr TextPieces MakeTextPieces()
+{
+    TextPieces pieces{};
+    for (int b = 0; b < 256; ++b) {
+        const Piece asItStands = {{static_cast<char>(b)}, 1};
+        pieces[0][b] = b <= kLastControl || b > kLastPlain ? EscapePiece(b) : asItStands;
+        pieces[1][b] = asItStands;
+    }
+    return pieces;
+}
+constexpr TextPieces kTextPiece = MakeTextPieces();
+constexpr Piece kEscapedOpen = EscapePiece('<');
+
 Byte ByteAt(ByteView s, std::size_t i) { return static_cast<Byte>(s[i]); }
 bool IsHexDigit(char c) { return kDigitValue[static_cast<Byte>(c)] >= 0; }
 int DigitValue(char c) { return kDigitValue[static_cast<Byte>(c)]; }
-bool IsHigh(Byte b) { return b > kLastPlain; }
 
 bool LineBreakAt(ByteView s, std::size_t i)
 {
@@ -50,38 +89,16 @@ bool EscapeAt(ByteView s, std::size_t i)
         && s[i + 5] == '>';
 }
 
-void AppendEscape(ByteString& out, Byte b)
+void Put(char*& out, const Piece& piece)
 {
-    char escape[kEscapeLength];
-    WriteEscape(escape, b);
-    out.append(escape, kEscapeLength);
+    std::memcpy(out, piece.text, kStepScratch);
+    out += piece.length;
 }
 
-void AppendHexPair(ByteString& out, Byte b)
+void PutLineBreak(char*& out)
 {
-    out.push_back(kUpperHexDigits[b >> 4]);
-    out.push_back(kUpperHexDigits[b & 0x0F]);
-    out.push_back(' ');
-}
-
-// Walks escape text token by token, as TextToBytes and TextToHex both read it:
-// a CR LF pair, a complete escape (its two digit characters), or one other character.
-template <class OnLineBreak, class OnEscape, class OnCharacter>
-void ScanEscapeText(ByteView text, OnLineBreak onLineBreak, OnEscape onEscape, OnCharacter onCharacter)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (LineBreakAt(text, i)) {
-            onLineBreak();
-            i += 2;
-        } else if (EscapeAt(text, i)) {
-            onEscape(text[i + 3], text[i + 4]);
-            i += kEscapeLength;
-        } else {
-            onCharacter(ByteAt(text, i));
-            i += 1;
-        }
-    }
+    *out++ = '\r';
+    *out++ = '\n';
 }
 
 // How the conversions into escape text write a high byte that is followed by 80.
@@ -89,53 +106,63 @@ void ScanEscapeText(ByteView text, OnLineBreak onLineBreak, OnEscape onEscape, O
 // keeps it raw.
 enum class HighBefore80 { Escape, Raw };
 
+// What decides whether a byte stands as it is in escape text.
+enum ByteFlag : unsigned { kHighFlag = 1, kCRFlag = 2, kLFFlag = 4, k80Flag = 8 };
+
+constexpr std::array<unsigned char, 256> MakeByteFlags()
+{
+    std::array<unsigned char, 256> flags{};
+    for (int b = kLastPlain + 1; b < 256; ++b)
+        flags[b] = kHighFlag;
+    flags[kCR] = kCRFlag;
+    flags[kLF] = kLFFlag;
+    flags[kLastPlain] = k80Flag;
+    return flags;
+}
+constexpr std::array<unsigned char, 256> kByteFlags = MakeByteFlags();
+
 // Bytes to escape text.  A '<' that would start an escape together with the
 // bytes after it is itself escaped, so every byte string reads back unchanged.
+//
+// Every byte is written on its own, either as it stands or by itself (itself,
+// or its escape): a CR LF pair and both bytes of a double-byte character stand
+// as they are.  The choice is computed with bit operations, byte by byte, with
+// only "second byte of a character" and "after a CR" carried along: in mixed
+// data no branch predictor could guess it.
 ByteString EscapeText(ByteView bytes, HighBefore80 highBefore80)
 {
-    ByteString out;
-    out.reserve(bytes.size() * kEscapeLength);
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const Byte b = ByteAt(bytes, i);
-        if (b == kCR && i + 1 < n && ByteAt(bytes, i + 1) == kLF) {
-            out.append("\r\n", 2);
-            i += 2;
-        } else if (b <= kLastControl) {
-            AppendEscape(out, b);
-            i += 1;
-        } else if (b <= kLastPlain) {
-            if (b == '<' && EscapeAt(bytes, i))
-                AppendEscape(out, b);
-            else
-                out.push_back(static_cast<char>(b));
-            i += 1;
-        } else if (i + 1 < n && IsHigh(ByteAt(bytes, i + 1))) {
-            out.append(bytes.data() + i, 2);  // one double-byte character
-            i += 2;
-        } else if (highBefore80 == HighBefore80::Raw && i + 1 < n && ByteAt(bytes, i + 1) == kLastPlain) {
-            out.push_back(static_cast<char>(b));
-            i += 1;
-        } else {
-            AppendEscape(out, b);
-            i += 1;
-        }
-    }
-    return out;
+    const unsigned rawHighBefore80 = highBefore80 == HighBefore80::Raw ? 1 : 0;
+    return ConvertInBlocks(bytes, kEscapeLength,
+                           [rawHighBefore80, secondOfPair = 0u, afterCR = 0u](ByteView in, std::size_t i, char*& out) mutable {
+        const Byte b = ByteAt(in, i);
+        const unsigned flags = kByteFlags[b];
+        const unsigned nextFlags = i + 1 < in.size() ? kByteFlags[ByteAt(in, i + 1)] : 0u;
+        const unsigned firstOfPair = ~secondOfPair & flags & nextFlags & kHighFlag;
+        const unsigned lineBreak = ((flags / kCRFlag) & (nextFlags / kLFFlag) & 1) | (afterCR & (flags / kLFFlag) & 1);
+        const unsigned highBefore80Raw = rawHighBefore80 & flags & (nextFlags / k80Flag) & 1;
+        const unsigned asItStands = secondOfPair | firstOfPair | lineBreak | highBefore80Raw;
+        secondOfPair = firstOfPair;
+        afterCR = (flags / kCRFlag) & 1;
+        if (b == '<' && EscapeAt(in, i))
+            Put(out, kEscapedOpen);
+        else
+            Put(out, kTextPiece[asItStands][b]);
+        return i + 1;
+    });
 }
 
 }  // namespace
 
 ByteString TextToBytes(ByteView text)
 {
-    ByteString out;
-    out.reserve(text.size());
-    ScanEscapeText(
-        text, [&] { out.append("\r\n", 2); },
-        [&](char high, char low) { out.push_back(static_cast<char>(DigitValue(high) * 16 + DigitValue(low))); },
-        [&](Byte b) { out.push_back(static_cast<char>(b)); });
-    return out;
+    return ConvertInBlocks(text, 1, [](ByteView in, std::size_t i, char*& out) {
+        if (EscapeAt(in, i)) {
+            *out++ = static_cast<char>(DigitValue(in[i + 3]) * 16 + DigitValue(in[i + 4]));
+            return i + kEscapeLength;
+        }
+        *out++ = in[i];
+        return i + 1;
+    });
 }
 
 ByteString BytesToText(ByteView bytes)
@@ -145,26 +172,28 @@ ByteString BytesToText(ByteView bytes)
 
 ByteString BytesToHex(ByteView bytes)
 {
-    ByteString out;
-    out.reserve(bytes.size() * 3);
-    for (char c : bytes)
-        AppendHexPair(out, static_cast<Byte>(c));
-    return out;
+    return ConvertInBlocks(bytes, 3, [](ByteView in, std::size_t i, char*& out) {
+        Put(out, kHexPair[ByteAt(in, i)]);
+        return i + 1;
+    });
 }
 
 ByteString TextToHex(ByteView text)
 {
-    ByteString out;
-    out.reserve(text.size() * 3);
-    ScanEscapeText(
-        text, [&] { out.append("\r\n", 2); },
-        [&](char high, char low) {
-            out.push_back(kUpperHexDigits[DigitValue(high)]);
-            out.push_back(kUpperHexDigits[DigitValue(low)]);
-            out.push_back(' ');
-        },
-        [&](Byte b) { AppendHexPair(out, b); });
-    return out;
+    return ConvertInBlocks(text, 3, [](ByteView in, std::size_t i, char*& out) {
+        if (LineBreakAt(in, i)) {
+            PutLineBreak(out);
+            return i + 2;
+        }
+        if (EscapeAt(in, i)) {
+            *out++ = kUpperHexDigits[DigitValue(in[i + 3])];
+            *out++ = kUpperHexDigits[DigitValue(in[i + 4])];
+            *out++ = ' ';
+            return i + kEscapeLength;
+        }
+        Put(out, kHexPair[ByteAt(in, i)]);
+        return i + 1;
+    });
 }
 
 int CompactHex(ByteView hexView, ByteString& compact)
@@ -222,21 +251,16 @@ int CompactHex(ByteView hexView, ByteString& compact)
 // as 0, and a final character without a partner is read with a second digit 0.
 ByteString HexToBytes(ByteView compact)
 {
-    ByteString out;
-    out.reserve(compact.size());
-    const std::size_t n = compact.size();
-    std::size_t i = 0;
-    while (i < n) {
-        if (LineBreakAt(compact, i)) {
-            out.append("\r\n", 2);
+    return ConvertInBlocks(compact, 1, [](ByteView in, std::size_t i, char*& out) {
+        if (LineBreakAt(in, i)) {
+            PutLineBreak(out);
         } else {
-            const int high = DigitValue(compact[i]);
-            const int low = i + 1 < n ? DigitValue(compact[i + 1]) : 0;
-            out.push_back(static_cast<char>((high < 0 ? 0 : high) * 16 + (low < 0 ? 0 : low)));
+            const int high = DigitValue(in[i]);
+            const int low = i + 1 < in.size() ? DigitValue(in[i + 1]) : 0;
+            *out++ = static_cast<char>((high < 0 ? 0 : high) * 16 + (low < 0 ? 0 : low));
         }
-        i += 2;
-    }
-    return out;
+        return i + 2;
+    });
 }
 
 // The pair rules of compact hex to escape text are those of bytes to escape
