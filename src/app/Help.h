@@ -1,0 +1,18 @@
+#pragma once
+// The user's manual, for the "Help" item and F1 in every window.
+#include <QString>
+
+class QWidget;
+
+// The window's title, which is how help finds it again.
+inline constexpr const char* HelpWindowTitle = "Lumetra User's Manual";
+
+// Brings the manual's window to the front (restoring it when minimised), or
+// opens it the first time.  There is never more than one.
+void ShowHelp();
+
+// The manual beside the program's executable.
+QString HelpFilePath();
+
+// The open manual window, or null.
+QWidget* HelpWindow();

@@ -1,0 +1,106 @@
+#include "terminal/SendPages.h"
+
+#include "codec/stringoperation.h"
+
+namespace {
+
+// Brings a stored page into the form of the box.  A stored hex view passed its
+// check when it was stored, so it converts without one.
+ByteString InForm(const ByteString& stored, bool storedIsHex, bool hexBox)
+{
+    if (hexBox == storedIsHex)
+        return stored;
+    if (hexBox)
+        return TextToHex(stored);
+    ByteString compact;
+    CompactHex(stored, compact);
+    return HexToText(compact);
+}
+
+} // namespace
+
+int SendPageStore::turnPage(int step, const ByteString& shown, bool hexBox, ByteString& newPageText)
+{
+    const int target = CurrentPage + step;
+    if (target < 0 || target >= PageCount)
+        return 0;
+    if (hexBox) {
+        ByteString compact;
+        if (const int code = CompactHex(shown, compact); code < 0)
+            return code;
+    }
+    SendPages[CurrentPage] = shown;
+    PageIsHex[CurrentPage] = hexBox;
+
+    CurrentPage = target;
+    SendPages[CurrentPage] = InForm(SendPages[CurrentPage], PageIsHex[CurrentPage], hexBox);
+    PageIsHex[CurrentPage] = hexBox;
+    SaveFileName.clear();
+    newPageText = SendPages[CurrentPage];
+    return 0;
+}
+
+HexToggleResult SendPageStore::hexBoxToggled(bool ticked, const ByteString& shown)
+{
+    if (HexToggleGuard == 1) {
+        HexToggleGuard = 2;
+        return {HexToggle::Ignored, {}};
+    }
+    if (ticked) {
+        PageIsHex[CurrentPage] = true;
+        HexToggleGuard = 0;
+        return {HexToggle::ToHex, TextToHex(shown)};
+    }
+    if (shown.empty())
+        return {HexToggle::Ignored, {}};
+    ByteString compact;
+    if (const int code = CompactHex(shown, compact); code < 0) {
+        HexToggleGuard = 1;
+        return {HexToggle::Refused, {}, code};
+    }
+    PageIsHex[CurrentPage] = false;
+    HexToggleGuard = 0;
+    return {HexToggle::ToText, HexToText(compact)};
+}
+
+std::string PageLabel(int currentPage)
+{
+    return "Page: " + std::to_string(currentPage + 1) + ", Total: " + std::to_string(PageCount);
+}
+
+int PageBytes(const ByteString& shown, bool hexView, ByteString& bytes)
+{
+    if (!hexView) {
+        bytes = TextToBytes(shown);
+        return 0;
+    }
+    ByteString compact;
+    const int code = CompactHex(shown, compact);
+    bytes = code < 0 ? ByteString() : HexToBytes(compact);
+    return code < 0 ? code : 0;
+}
+
+ByteString PageFromBytes(ByteView bytes, bool hexView)
+{
+    return hexView ? BytesToHex(bytes) : BytesToText(bytes);
+}
+
+const char* PageCheckMessage(int code)
+{
+    return code == -2
+        ? "A nonstandard usage,the format that you input must be one or two characters without spaces!"
+        : "A nonstandard usage,the characters that you inputed must be between \"0\" and \"F\"!";
+}
+
+const char* SaveCheckMessage(int code)
+{
+    return code == -2
+        ? "Can't save the file,the format that you input must be one or two characters without spaces!"
+        : "Can't save the file,the characters that you inputed must be between \"0\" and \"F\"!";
+}
+
+const char* SendCheckMessage(int code)
+{
+    return code == -2 ? "Input error, please input one or two continuous characters"
+                      : "Invalid data inputed!";
+}
