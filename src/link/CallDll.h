@@ -11,10 +11,13 @@ public:
     // > 0: a handle, a device is at that index; -1: nothing there or the open failed.
     virtual int32_t OpenDeviceX(int32_t index) = 0;
     virtual void CloseDevice(int32_t handle) = 0;
+    // readTimeout in milliseconds bounds how long one uRead waits for an
+    // answer (the receive thread polls); writeTimeout in seconds bounds one
+    // uWrite.  The link passes 5, 5 at connect and 50, 120 for a download.
     virtual void SetUSBTimeouts(int32_t handle, int32_t readTimeout, int32_t writeTimeout) = 0;
-    // Bytes written; anything but `count` is a failure.
+    // Pipe 0 (bulk OUT).  Bytes written; anything but `count` is a failure.
     virtual int32_t uWrite(int32_t handle, int32_t pipe, const uint8_t* data, int32_t count) = 0;
-    // Bytes read, 0 if none.
+    // Pipe 1 (bulk IN).  Bytes read, 0 if none; what does not fit waits for the next read.
     virtual int32_t uRead(int32_t handle, int32_t pipe, uint8_t* buffer, int32_t count) = 0;
 };
 
@@ -25,6 +28,7 @@ public:
     virtual int32_t EnumDuVUDPrinter() = 0;                    // number of printers, 0 for none
     virtual int32_t OpenDuVUDPrinter(int32_t number) = 0;      // non-zero on success
     virtual void CloseDuVUDPrinter() = 0;
+    // Bounds one write and one read (waiting for an answer), in milliseconds.
     virtual void SetPortTimeout(int32_t writeMs, int32_t readMs) = 0;
     virtual int32_t WriteDuVUDPrinter(const uint8_t* data, int32_t count) = 0;
     virtual int32_t ReadDuVUDPrinter(uint8_t* buffer, int32_t count) = 0;

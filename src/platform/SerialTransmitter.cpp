@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -18,7 +19,14 @@ SerialTransmitter::SerialTransmitter(int fd)
       wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       ring_(std::make_unique<uint8_t[]>(Capacity))
 {
-    writer_ = std::thread([this] { run(); });
+    if (wakeFd_ < 0)
+        throw std::system_error(errno, std::generic_category(), "eventfd");
+    try {
+        writer_ = std::thread([this] { run(); });
+    } catch (...) {
+        ::close(wakeFd_);
+        throw;
+    }
 }
 
 SerialTransmitter::~SerialTransmitter()
@@ -26,8 +34,7 @@ SerialTransmitter::~SerialTransmitter()
     stop_.store(true);
     wakeWriter();
     writer_.join();
-    if (wakeFd_ >= 0)
-        ::close(wakeFd_);
+    ::close(wakeFd_);
 }
 
 size_t SerialTransmitter::room()
@@ -120,8 +127,7 @@ bool SerialTransmitter::flush(int stallMs)
 
 void SerialTransmitter::wakeWriter()
 {
-    if (wakeFd_ >= 0)
-        eventfd_write(wakeFd_, 1);
+    eventfd_write(wakeFd_, 1);
 }
 
 void SerialTransmitter::notifyRoom()

@@ -20,6 +20,7 @@ public:
     // How long the writer stays awake after the queue runs dry.
     static constexpr std::chrono::microseconds LingerTime{50};
 
+    // Starts the writer thread; throws std::system_error when it cannot.
     explicit SerialTransmitter(int fd);
     ~SerialTransmitter();  // stops the writer; call flush() first to keep queued bytes
     SerialTransmitter(const SerialTransmitter&) = delete;

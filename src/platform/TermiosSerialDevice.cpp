@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -73,7 +74,11 @@ bool TermiosSerialDevice::open(const std::string& path, const SerialSettings& se
     SetModemLine(fd, TIOCM_RTS, line.rts);
     tcflush(fd, TCIOFLUSH);
 
-    transmitter_ = std::make_unique<SerialTransmitter>(fd);
+    try {
+        transmitter_ = std::make_unique<SerialTransmitter>(fd);
+    } catch (const std::system_error& error) {
+        return fail(path, error.what());
+    }
     return true;
 }
 
