@@ -1,0 +1,51 @@
+#include "cli/Inputs.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "cli/CliStatus.h"
+#include "cli/Messages.h"
+#include "codec/stringoperation.h"
+
+namespace {
+
+[[noreturn]] void CannotRead(const std::string& path, int error)
+{
+    TellAppError("Cannot open file \"" + path + "\". " + std::strerror(error));
+    throw CommandEnds{ExitUsage};
+}
+
+}  // namespace
+
+ByteString ReadInputFile(const std::string& path)
+{
+    const bool standardInput = path == "-";
+    std::unique_ptr<FILE, int (*)(FILE*)> file(standardInput ? stdin : std::fopen(path.c_str(), "rb"),
+                                               standardInput ? [](FILE*) { return 0; } : std::fclose);
+    if (!file)
+        CannotRead(path, errno);
+    ByteString bytes;
+    char buffer[64 * 1024];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
+        bytes.append(buffer, n);
+    if (std::ferror(file.get()))
+        CannotRead(path, errno ? errno : EIO);
+    return bytes;
+}
+
+ByteString CheckedCompactHex(ByteView hexView, std::string_view caption)
+{
+    ByteString compact;
+    switch (CompactHex(hexView, compact)) {
+    case -1:
+        Tell(caption, "Invalid data inputed!");
+        throw CommandEnds{ExitUsage};
+    case -2:
+        Tell(caption, "Input error, please input one or two continuous characters");
+        throw CommandEnds{ExitUsage};
+    default:
+        return compact;
+    }
+}

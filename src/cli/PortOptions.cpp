@@ -1,0 +1,112 @@
+#include "cli/PortOptions.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <span>
+
+#include "cli/CliStatus.h"
+#include "cli/Messages.h"
+#include "link/PortConnect.h"
+#include "link/PortLink.h"
+
+namespace {
+
+constexpr OptionInfo Options[] = {
+    {"port", 'p', "NAME", "COMn, a device path, LPT1, LPT2, usb:N or usb-printer:N; default COM1"},
+    {"baud", 'b', "RATE", "2400, 4800, 9600, 19200, 38400, 56000, 57600 or 115200; default 38400"},
+    {"data-bits", 0, "BITS", "7 or 8; default 8"},
+    {"parity", 0, "PARITY", "odd, even or none; default none"},
+    {"stop-bits", 0, "BITS", "1 or 2; default 1"},
+    {"flow", 0, "FLOW", "dtr/dsr or xon/xoff; default dtr/dsr"},
+    {"no-test", 0, "", "open a serial port without the communication test"},
+};
+
+bool SameLetters(std::string_view a, std::string_view b)
+{
+    return std::ranges::equal(a, b, [](char x, char y) { return std::tolower(static_cast<unsigned char>(x))
+                                                              == std::tolower(static_cast<unsigned char>(y)); });
+}
+
+// The code of the choice named by option `name`, or its default.
+uint32_t ChoiceCode(const ParsedArgs& args, std::string_view name, std::span<const SerialChoice> choices,
+                    int defaultIndex)
+{
+    const auto given = args.value(name);
+    if (!given)
+        return choices[static_cast<size_t>(defaultIndex)].code;
+    for (const SerialChoice& choice : choices)
+        if (SameLetters(choice.item, *given))
+            return choice.code;
+    std::string allowed;
+    for (const SerialChoice& choice : choices)
+        allowed += (allowed.empty() ? "" : ", ") + std::string(choice.item);
+    throw UsageError("--" + std::string(name) + " must be one of " + allowed + ", not '" + *given + "'");
+}
+
+// The N of "usb:N" or "usb-printer:N" when `text` starts with `prefix`:
+// 0 when it does not, -1 when N is not a number from 1 up.
+int32_t UsbNumber(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size() || !SameLetters(text.substr(0, prefix.size()), prefix))
+        return 0;
+    text.remove_prefix(prefix.size());
+    int32_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number < 1)
+        return -1;
+    return number;
+}
+
+[[noreturn]] void RefusePortName()
+{
+    Tell(PortSetCaption, "The port's name is error,please input a correct port!");
+    throw CommandEnds{ExitUsage};
+}
+
+}  // namespace
+
+OptionList ConnectionOptions() { return Options; }
+
+PortChoice PortChoiceFrom(const ParsedArgs& args)
+{
+    PortChoice choice;
+    // Checked whatever the port, so a mistyped setting never goes unnoticed.
+    choice.codes = {
+        ChoiceCode(args, "baud", BaudChoices, DefaultBaudIndex),
+        static_cast<uint8_t>(ChoiceCode(args, "data-bits", DataBitChoices, DefaultDataBitIndex)),
+        static_cast<uint8_t>(ChoiceCode(args, "parity", ParityChoices, DefaultParityIndex)),
+        ChoiceCode(args, "flow", FlowControlChoices, DefaultFlowControlIndex),
+        ChoiceCode(args, "stop-bits", StopBitChoices, DefaultStopBitIndex),
+    };
+    choice.communicationTest = !args.has("no-test");
+    const std::string name = args.value("port").value_or(ComNameItems().front());
+
+    if (const int32_t number = UsbNumber(name, "usb:")) {
+        if (number < 0 || number > UsbApiDeviceCount)
+            RefusePortName();
+        choice.portType = PortUsbApi;
+        choice.usbNumber = number;
+        return choice;
+    }
+    if (const int32_t number = UsbNumber(name, "usb-printer:")) {
+        if (number < 0)
+            RefusePortName();
+        choice.portType = PortUsbPrinter;
+        choice.usbNumber = number;
+        return choice;
+    }
+    for (const LptChoice& lpt : LptChoices)
+        if (SameLetters(name, lpt.item)) {
+            choice.portType = PortParallel;
+            choice.lpt = &lpt;
+            return choice;
+        }
+
+    const auto target = ResolveSerialPortName(name);
+    if (!target)
+        RefusePortName();
+    choice.portType = PortSerial;
+    choice.serial = *target;
+    return choice;
+}

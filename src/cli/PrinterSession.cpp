@@ -1,0 +1,93 @@
+#include "cli/PrinterSession.h"
+
+#include "cli/CliStatus.h"
+#include "cli/Messages.h"
+#include "link/PortConnect.h"
+#include "link/PortIO.h"  // PortBackends, by value in PortLink.h, needs its members complete
+#include "link/PortLink.h"
+
+namespace {
+
+// Enough reads to empty any backlog a drain may meet, and no endless loop
+// while a printer keeps talking.
+constexpr int MaxDrainReads = 64;
+
+}  // namespace
+
+PrinterSession::PrinterSession(PortChoice choice)
+    : choice_(std::move(choice)), link_(std::make_unique<PortLink>())
+{
+}
+
+PrinterSession::~PrinterSession()
+{
+    if (link_->PortOpen)
+        link_->CloseByPortType();
+}
+
+bool PrinterSession::open()
+{
+    // A fresh link has nothing open to close first.
+    PortLink& link = *link_;
+    switch (choice_.portType) {
+    case PortSerial:
+        switch (ConnectSerial(link, choice_.serial.device, choice_.codes, choice_.communicationTest)) {
+        case SerialConnect::Opened:
+            link.PortOpen = true;
+            return true;
+        case SerialConnect::OpenFailed:
+            Tell(PortSetCaption, "Can't open the COM port!");
+            Tell(PortSetCaption, link.LastSerialError());
+            return false;
+        case SerialConnect::TestFailed:
+            Tell(PortSetCaption, "Can't open the COM port!");
+            Tell(PortSetCaption, "The printer did not answer the communication test.");
+            return false;
+        }
+        return false;
+    case PortParallel:
+        if (ConnectParallel(link, *choice_.lpt)) {
+            link.PortOpen = true;
+            return true;
+        }
+        Tell(PortSetCaption, "Can't open the COM port!");
+        if (!link.portIO().DriverLastError.empty())
+            Tell(PortSetCaption, link.portIO().DriverLastError);
+        return false;
+    case PortUsbApi:
+    case PortUsbPrinter: {
+        const bool opened = choice_.portType == PortUsbApi ? ConnectUsbApi(link, choice_.usbNumber - 1)
+                                                           : ConnectUsbPrinter(link, choice_.usbNumber);
+        if (!opened)
+            Tell(PortSetCaption, "Can't open the USB port!");
+        return opened;
+    }
+    }
+    return false;
+}
+
+void PrinterSession::DrainToReceiveArea()
+{
+    PortLink& link = *link_;
+    if (link.PortType != PortSerial)
+        return;
+    ByteString drained;
+    for (int reads = 0; reads < MaxDrainReads; ++reads) {
+        const ByteString got = link.PortRead();
+        if (got.empty())
+            break;
+        drained += got;
+    }
+    // Reading has emptied the receive side.  The transmit side is not purged:
+    // a command written just before may still be on its way out, and a purge
+    // would throw it away unsent.
+    TellReceived(drained);
+}
+
+std::unique_ptr<PrinterSession> OpenPrinter(const PortChoice& choice)
+{
+    auto session = std::make_unique<PrinterSession>(choice);
+    if (!session->open())
+        throw CommandEnds{ExitPrinterFailure};
+    return session;
+}

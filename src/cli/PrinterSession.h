@@ -1,0 +1,33 @@
+#pragma once
+// One connection to the printer for one command: opened as the port
+// settings dialog's OK opens it, and closed by port type when the command
+// ends, as the main window closes it on exit.
+#include <memory>
+
+#include "cli/PortOptions.h"
+
+class PortLink;
+
+class PrinterSession {
+public:
+    explicit PrinterSession(PortChoice choice);
+    ~PrinterSession();
+    PrinterSession(const PrinterSession&) = delete;
+    PrinterSession& operator=(const PrinterSession&) = delete;
+
+    // Connects, telling the dialog's message on failure; false then.
+    bool open();
+    PortLink& link() { return *link_; }
+    const PortChoice& choice() const { return choice_; }
+
+    // Moves serial input that is waiting to standard error (the window's
+    // receive area): the drain before a command.
+    void DrainToReceiveArea();
+
+private:
+    PortChoice choice_;
+    std::unique_ptr<PortLink> link_;
+};
+
+// Opens the port the options choose, or ends the command with ExitPrinterFailure.
+std::unique_ptr<PrinterSession> OpenPrinter(const PortChoice& choice);

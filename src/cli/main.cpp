@@ -1,0 +1,138 @@
+// lumetra-cli: every printer operation of the window program, scriptable.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "cli/CliStatus.h"
+#include "cli/Command.h"
+#include "cli/Messages.h"
+#include "cli/PortOptions.h"
+
+namespace {
+
+constexpr std::string_view Program = "lumetra-cli";
+
+const Command* const Commands[] = {
+    &PortsCommand,    &SendCommand,     &RestoreCommand, &TestPageCommand,
+    &VersionCommand,  &FontsCommand,    &BitmapsCommand, &DownloadCommand,
+    &UpgradeCommand,  &ListenCommand,   &EepromCommand,  &ConvertCommand,
+};
+
+constexpr OptionInfo HelpOption[] = {{"help", 'h', "", "show this help and exit"}};
+
+void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+std::string ProgramHelp()
+{
+    std::string text = std::string("Usage: ") + std::string(Program)
+                     + " [connection options] COMMAND [options] [arguments]\n\n"
+                       "Services a thermal label printer from scripts: the window program's\n"
+                       "commands, on the same port link.  Messages go to standard error; the\n"
+                       "exit status is 0 on success, 1 when the port or the printer failed and\n"
+                       "2 on a usage error, in which case nothing was sent.\n\nCommands:\n";
+    for (const Command* command : Commands) {
+        std::string line = "  " + std::string(command->name);
+        line.resize(14, ' ');
+        text += line + std::string(command->summary) + "\n";
+    }
+    text += "\nConnection options (every command that talks to the printer):\n";
+    text += OptionsHelp(ConnectionOptions());
+    text += "\nPorts: COMn opens /dev/ttyS<n-1>; a path opens that serial device; LPT1 and\n"
+            "LPT2 are the parallel ports at 378 and 278; usb:N is DUVUD-N in API mode,\n"
+            "usb-printer:N the Nth printer in printer mode.  'ports' lists them.\n\n"
+            "Run '" + std::string(Program) + " COMMAND --help' for a command's options.\n";
+    return text;
+}
+
+std::string CommandHelp(const Command& command)
+{
+    std::string text = "Usage: " + std::string(Program) + " " + std::string(command.name) + " [options]";
+    if (!command.arguments.empty())
+        text += " " + std::string(command.arguments);
+    text += "\n\n" + std::string(command.description) + "\n\nOptions:\n";
+    text += OptionsHelp(command.options);
+    text += OptionsHelp(HelpOption);
+    if (command.talksToPrinter)
+        text += "\nConnection options:\n" + OptionsHelp(ConnectionOptions());
+    return text;
+}
+
+int UsageFailure(const std::string& message, std::string_view helpFor)
+{
+    std::fprintf(stderr, "%s: %s\nTry '%s%s%s --help'.\n", Program.data(), message.c_str(), Program.data(),
+                 helpFor.empty() ? "" : " ", std::string(helpFor).c_str());
+    return ExitUsage;
+}
+
+// True for a connection option written without its value ("--port X", "-p X").
+bool OptionTakesNextArgument(const std::string& arg)
+{
+    for (const OptionInfo& option : ConnectionOptions()) {
+        if (option.valueName.empty())
+            continue;
+        if (arg == "--" + std::string(option.name) || arg == std::string{'-', option.shortName})
+            return true;
+    }
+    return false;
+}
+
+const Command* FindCommand(std::string_view name)
+{
+    for (const Command* command : Commands)
+        if (command->name == name)
+            return command;
+    return nullptr;
+}
+
+int Run(std::vector<std::string> args)
+{
+    // Connection options may come before the command; they join its own.
+    size_t commandAt = 0;
+    while (commandAt < args.size() && args[commandAt].starts_with('-') && args[commandAt] != "-") {
+        const std::string& arg = args[commandAt++];
+        if (arg == "--help" || arg == "-h") {
+            Print(ProgramHelp());
+            return ExitSuccess;
+        }
+        if (OptionTakesNextArgument(arg))
+            ++commandAt;
+    }
+    if (commandAt == args.size())
+        return UsageFailure("no command given", "");
+    const Command* command = FindCommand(args[commandAt]);
+    if (!command)
+        return UsageFailure("unknown command '" + args[commandAt] + "'", "");
+    std::vector<std::string> commandArgs(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(commandAt));
+    commandArgs.insert(commandArgs.end(), args.begin() + static_cast<std::ptrdiff_t>(commandAt) + 1, args.end());
+
+    try {
+        std::vector<OptionList> lists{command->options, HelpOption};
+        if (command->talksToPrinter)
+            lists.push_back(ConnectionOptions());
+        else if (commandAt > 0)
+            throw UsageError(std::string(command->name) + " does not talk to the printer and takes no connection options");
+        const ParsedArgs parsed = ParseArgs(commandArgs, lists);
+        if (parsed.has("help")) {
+            Print(CommandHelp(*command));
+            return ExitSuccess;
+        }
+        return command->run(parsed);
+    } catch (const UsageError& error) {
+        return UsageFailure(error.what(), command->name);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const CommandEnds& end) {
+        return end.status;
+    } catch (const std::exception& error) {
+        TellAppError(error.what());
+        return ExitPrinterFailure;
+    }
+}
