@@ -8,6 +8,10 @@
 #include <future>
 #include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include "TestSupport.h"
 #include "VirtualPrinter.h"
 #include "link/PortLink.h"
@@ -21,6 +25,17 @@ using std::chrono::milliseconds;
 constexpr char DC1 = 0x11;
 constexpr char DC3 = 0x13;
 const ByteView TestCommand("\x02k", 2);
+
+// True once the printer's DC3 has stopped output on the line at `path`.
+bool OutputHeld(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    pollfd p{fd, POLLOUT, 0};
+    const bool held = fd >= 0 && poll(&p, 1, 0) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return held;
+}
 
 // More than the link's queue and the pty's buffer take from a printer that does not read.
 const std::string Flood(1 << 20, 'A');
@@ -162,8 +177,7 @@ TEST_F(SerialLink, WriteTimesOutWhenThePrinterStopsReadingAndTheLineRecovers)
 TEST_F(SerialLink, Dc3FromThePrinterHoldsWritesUntilDc1)
 {
     printer.send(ByteView(&DC3, 1));
-    ASSERT_TRUE(printer.waitUntilSent());
-    std::this_thread::sleep_for(milliseconds(50));
+    ASSERT_TRUE(WaitUntil([&] { return OutputHeld(printer.devicePath()); }));
     link.WriteTimeoutMs = 300;
     EXPECT_FALSE(link.PortWrite(Flood));
     EXPECT_TRUE(printer.transcript().empty());

@@ -7,7 +7,10 @@
 #include <string>
 #include <thread>
 
+#include <poll.h>
+
 #include "PtyPair.h"
+#include "TestSupport.h"
 #include "platform/SerialTransmitter.h"
 #include "platform/TermiosSerialDevice.h"
 
@@ -30,6 +33,13 @@ std::string Pattern(size_t size)
 size_t Write(SerialDevice& device, const std::string& bytes, uint32_t timeoutMs)
 {
     return device.write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), timeoutMs);
+}
+
+// True once the line discipline has seen a DC3: the tty no longer takes output.
+bool OutputHeld(int fd)
+{
+    pollfd p{fd, POLLOUT, 0};
+    return poll(&p, 1, 0) == 0;
 }
 
 // More than the transmit queue and the pty's own buffer hold together.
@@ -115,7 +125,7 @@ TEST_F(SerialDeviceOnPty, WriteTimesOutWhenThePeerStopsReadingAndKeepsWhatWasAcc
 TEST_F(SerialDeviceOnPty, Dc3HoldsOutputUntilDc1)
 {
     pty.send(std::string(1, DC3));
-    std::this_thread::sleep_for(milliseconds(50));  // let the line discipline see it
+    ASSERT_TRUE(WaitUntil([&] { return OutputHeld(device.fd()); }));
     ASSERT_EQ(Write(device, "held", 1000), 4u);
     EXPECT_EQ(pty.receive(4, 300), "");
     pty.send(std::string(1, DC1));
@@ -125,7 +135,7 @@ TEST_F(SerialDeviceOnPty, Dc3HoldsOutputUntilDc1)
 TEST_F(SerialDeviceOnPty, WriteTimesOutWhileHeldByDc3EvenThoughThePeerReads)
 {
     pty.send(std::string(1, DC3));
-    std::this_thread::sleep_for(milliseconds(50));
+    ASSERT_TRUE(WaitUntil([&] { return OutputHeld(device.fd()); }));
     auto reader = std::async(std::launch::async, [&] { return pty.receive(Overfill, 1500); });
     const std::string data = Pattern(Overfill);
     const size_t accepted = Write(device, data, 300);
