@@ -51,13 +51,16 @@ public:
     std::atomic<int32_t> SerialHandle{-1};  // -1: closed (or never opened)
     std::atomic<int32_t> UsbHandle{-1};
 
-    // Blocks until every byte is out or the attempt failed (see WriteTimeoutMs).
+    // Blocks until the device has accepted every byte or the attempt failed
+    // (see WriteTimeoutMs).  A serial device accepts bytes into its transmit
+    // queue; only a failed write purges that queue.
     bool PortWrite(const uint8_t* data, int32_t count);
     bool PortWrite(ByteView data);
     // What has arrived, at most 1000 bytes, possibly empty.  Never discards input.
     ByteString PortRead();
     // Waits at most timeoutMs for input to arrive; true when some is waiting.
-    // Ports that cannot tell simply wait the whole time and return true.
+    // Ports that cannot tell simply wait the whole time and return true; a
+    // serial port that is not open waits and returns false.
     bool WaitForInput(int timeoutMs);
     // Empties the serial device's queues (the drain before a command).
     void PurgeSerial();
