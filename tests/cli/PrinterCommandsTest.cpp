@@ -210,28 +210,25 @@ TEST_F(SilentPrinterTest, QueriesWithoutTheTestFailOnTheMissingAnswer)
     }
 }
 
-TEST_F(CliPrinterTest, DownloadSendsTheFileUnchangedWithoutABarIntoAPipe)
+TEST_F(CliPrinterTest, DownloadAndUpgradeSendTheFileUnchangedWithoutABarIntoAPipe)
 {
     const ByteString firmware = AwkwardBytes();
     WriteFile(dir.file("firmware.bin"), firmware);
-    const CliResult result = run({"download", dir.file("firmware.bin")});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "Download file: Download successfully\n");
-    EXPECT_EQ(result.out, "");
-    const ByteString expected = ByteString(CommunicationTestBytes) + firmware;
-    EXPECT_EQ(received(expected.size()), expected);
-}
-
-TEST_F(CliPrinterTest, UpgradeSendsTheCommandThenTheFile)
-{
-    const ByteString firmware = AwkwardBytes();
-    WriteFile(dir.file("firmware.bin"), firmware);
-    const CliResult result = run({"upgrade", dir.file("firmware.bin")});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "Download file: Download successfully\n");
-    const ByteString expected = ByteString(CommunicationTestBytes) + ByteString("\x02!\xAA\x55\xA5\x5A\x0D") + firmware;
-    EXPECT_EQ(received(expected.size()), expected);
-    EXPECT_EQ(printer.downloaded(), firmware);
+    const std::pair<std::string, ByteString> commands[] = {
+        {"download", ""},
+        {"upgrade", "\x02!\xAA\x55\xA5\x5A\x0D"},  // the upgrade command first
+    };
+    for (const auto& [command, before] : commands) {
+        SCOPED_TRACE(command);
+        printer.clearTranscript();
+        const CliResult result = run({command, dir.file("firmware.bin")});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "Download file: Download successfully\n");
+        EXPECT_EQ(result.out, "");
+        const ByteString expected = ByteString(CommunicationTestBytes) + before + firmware;
+        EXPECT_EQ(received(expected.size()), expected);
+    }
+    EXPECT_EQ(printer.downloaded(), firmware) << "the printer took the file after the upgrade command";
 }
 
 TEST_F(CliPrinterTest, DownloadDrawsAProgressBarOnATerminal)
