@@ -210,6 +210,15 @@ TEST_F(SilentPrinterTest, QueriesWithoutTheTestFailOnTheMissingAnswer)
     }
 }
 
+TEST_F(CliPrinterTest, APrinterThatStopsReadingFailsTheSend)
+{
+    printer.setStopReading(true);
+    WriteFile(dir.file("page.txt"), ByteString(256 * 1024, 'P'));
+    const CliResult result = run({"--no-test", "send", dir.file("page.txt")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Lumetra: Send data failed!\n");
+}
+
 TEST_F(CliPrinterTest, DownloadAndUpgradeSendTheFileUnchangedWithoutABarIntoAPipe)
 {
     const ByteString firmware = AwkwardBytes();
