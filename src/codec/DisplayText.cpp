@@ -1,5 +1,6 @@
 #include "codec/DisplayText.h"
 
+#include "codec/BlockOutput.h"
 #include "codec/EscapeForm.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -25,13 +27,29 @@ bool IsLineBreak(char16_t c)
     return c == u'\n' || c == u'\r' || c == kLineSeparator || c == kParagraphSeparator;
 }
 
-// The double-byte characters: each pair of bytes 81 to FF that GB18030 reads as
-// one character and writes back as the same pair.  Only such pairs show as a
+// What one UTF-16 unit of shown text gives when nothing around it matters:
+// an ASCII character its byte, a line break CR LF, a character with a
+// double-byte code its pair.  A length of 0 means a look around is needed:
+// '\r' may start "\r\n", anything else has no code of two bytes.
+struct TypedBytes {
+    char bytes[2];
+    std::uint8_t length;
+};
+
+// Both directions of the mapping for single characters.  The double-byte
+// characters are the pairs of bytes 81 to FF that GB18030 reads as one
+// character and writes back as the same pair: only such pairs show as a
 // character, so showing and typing them are exact inverses.
-class DoubleByteTable {
+class CharacterTable {
 public:
-    DoubleByteTable()
+    CharacterTable()
     {
+        for (char16_t c = 0; c < 0x80; ++c)
+            typed_[c] = {{static_cast<char>(c)}, 1};
+        for (char16_t c : {u'\n', kLineSeparator, kParagraphSeparator})
+            typed_[c] = {{'\r', '\n'}, 2};
+        typed_[u'\r'] = {};
+
         QStringDecoder decoder(kCharacterSet, QStringConverter::Flag::Stateless);
         QStringEncoder encoder(kCharacterSet, QStringConverter::Flag::Stateless);
         for (int lead = kFirstHigh; lead <= 0xFF; ++lead) {
@@ -46,48 +64,41 @@ public:
                 if (QByteArray(encoder.encode(decoded)) != QByteArrayView(pair, 2))
                     continue;
                 toCharacter_[Index(lead, trail)] = c;
-                toPair_[c] = static_cast<std::uint16_t>(lead << 8 | trail);
+                typed_[c] = {{pair[0], pair[1]}, 2};
             }
         }
     }
 
     // 0 when the pair has no character.
     char16_t character(Byte lead, Byte trail) const { return toCharacter_[Index(lead, trail)]; }
-    // The pair as lead << 8 | trail, 0 when the character has none.
-    std::uint16_t pair(char16_t c) const { return toPair_[c]; }
+    const TypedBytes& typed(char16_t c) const { return typed_[c]; }
 
 private:
     static std::size_t Index(int lead, int trail) { return std::size_t(lead & 0x7F) << 7 | std::size_t(trail & 0x7F); }
 
     std::array<char16_t, 128 * 128> toCharacter_{};
-    std::array<std::uint16_t, 0x10000> toPair_{};
+    std::array<TypedBytes, 0x10000> typed_{};
 };
 
-const DoubleByteTable& DoubleBytes()
+const CharacterTable& Characters()
 {
-    static const DoubleByteTable table;
+    static const CharacterTable table;
     return table;
-}
-
-// Characters that DisplayToBytes writes as their own bytes rather than escapes.
-bool HasOwnBytes(char16_t c, const DoubleByteTable& table)
-{
-    return c < 0x80 || IsLineBreak(c) || table.pair(c) != 0;
 }
 
 // The escapes of the GB18030 bytes of characters without a double-byte code.
 class EscapeWriter {
 public:
-    void write(QStringView characters, ByteString& out)
+    // The most bytes written per UTF-16 unit: four GB18030 bytes, as escapes.
+    static constexpr std::size_t kMaxPerUnit = 4 * kEscapeLength;
+
+    void write(QStringView characters, char*& out)
     {
         if (!encoder_)
             encoder_.emplace(kCharacterSet, QStringConverter::Flag::Stateless);
         const QByteArray bytes = encoder_->encode(WholeCharacters(characters));
-        for (char b : bytes) {
-            char escape[kEscapeLength];
-            WriteEscape(escape, static_cast<Byte>(b));
-            out.append(escape, kEscapeLength);
-        }
+        for (char b : bytes)
+            out = WriteEscape(out, static_cast<Byte>(b));
     }
 
 private:
@@ -114,70 +125,59 @@ private:
 
 QString BytesToDisplay(ByteView bytes)
 {
-    const DoubleByteTable& table = DoubleBytes();
-    QString shown(qsizetype(bytes.size() * kEscapeLength), Qt::Uninitialized);
-    char16_t* const begin = reinterpret_cast<char16_t*>(shown.data());
-    char16_t* out = begin;
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const Byte b = static_cast<Byte>(bytes[i]);
-        const Byte next = i + 1 < n ? static_cast<Byte>(bytes[i + 1]) : 0;
+    const CharacterTable& table = Characters();
+    return ConvertInBlocks<QString>(bytes, kEscapeLength, [&table](ByteView in, std::size_t i, QChar*& out) {
+        const Byte b = static_cast<Byte>(in[i]);
+        const Byte next = i + 1 < in.size() ? static_cast<Byte>(in[i + 1]) : 0;
+        if (b < 0x80 && b != '\r' && b != '\n') {
+            *out++ = QChar(char16_t(b));
+            return i + 1;
+        }
         if (b == '\r' && next == '\n') {
-            *out++ = u'\n';
-            i += 2;
-        } else if (b == '\r' || b == '\n') {
-            out = WriteEscape(out, b);
-            i += 1;
-        } else if (b < 0x80) {
-            *out++ = b;
-            i += 1;
-        } else if (b >= kFirstHigh && next >= kFirstHigh) {
+            *out++ = QChar(u'\n');
+            return i + 2;
+        }
+        if (b >= kFirstHigh && next >= kFirstHigh) {
             if (const char16_t c = table.character(b, next)) {
-                *out++ = c;
+                *out++ = QChar(c);
             } else {
                 out = WriteEscape(out, b);
                 out = WriteEscape(out, next);
             }
-            i += 2;
-        } else {
-            out = WriteEscape(out, b);
-            i += 1;
+            return i + 2;
         }
-    }
-    shown.truncate(out - begin);
-    shown.squeeze();
-    return shown;
+        out = WriteEscape(out, b);  // a lone CR or LF, 80, a high byte without a partner
+        return i + 1;
+    });
 }
 
 ByteString DisplayToBytes(QStringView shown)
 {
-    const DoubleByteTable& table = DoubleBytes();
+    const CharacterTable& table = Characters();
     EscapeWriter escapes;
-    ByteString bytes;
-    bytes.reserve(std::size_t(shown.size()) * 2);
-    const char16_t* const text = shown.utf16();
-    const qsizetype n = shown.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const char16_t c = text[i];
-        if (IsLineBreak(c)) {
-            bytes.append("\r\n", 2);
-            i += (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ? 2 : 1;
-        } else if (c < 0x80) {
-            bytes.push_back(static_cast<char>(c));
-            i += 1;
-        } else if (const std::uint16_t pair = table.pair(c)) {
-            bytes.push_back(static_cast<char>(pair >> 8));
-            bytes.push_back(static_cast<char>(pair & 0xFF));
-            i += 1;
-        } else {
-            qsizetype end = i + 1;
-            while (end < n && !HasOwnBytes(text[end], table))
-                ++end;
-            escapes.write(shown.sliced(i, end - i), bytes);
-            i = end;
+    return ConvertInBlocks(shown, EscapeWriter::kMaxPerUnit, [&](QStringView in, std::size_t i, char*& out) {
+        const auto n = static_cast<std::size_t>(in.size());
+        const char16_t c = in[qsizetype(i)].unicode();
+        const TypedBytes& typed = table.typed(c);
+        if (typed.length != 0) {
+            std::memcpy(out, typed.bytes, 2);
+            out += typed.length;
+            return i + 1;
         }
-    }
-    return bytes;
+        if (c == u'\r') {
+            *out++ = '\r';
+            *out++ = '\n';
+            return i + 1 < n && in[qsizetype(i + 1)] == u'\n' ? i + 2 : i + 1;
+        }
+        // Characters without a double-byte code, a few at a time, never
+        // parting a surrogate pair.
+        std::size_t end = i + 1;
+        while (end < n && end - i < kMaxStepInput && table.typed(in[qsizetype(end)].unicode()).length == 0
+               && in[qsizetype(end)] != u'\r')
+            ++end;
+        if (end < n && end - 1 > i && in[qsizetype(end - 1)].isHighSurrogate() && in[qsizetype(end)].isLowSurrogate())
+            --end;
+        escapes.write(in.sliced(qsizetype(i), qsizetype(end - i)), out);
+        return end;
+    });
 }

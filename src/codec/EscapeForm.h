@@ -8,7 +8,7 @@ inline constexpr std::size_t kEscapeLength = 6;
 
 // Writes the escape of `byte` at `out` and returns the position after it.
 template <class Char>
-Char* WriteEscape(Char* out, unsigned char byte)
+constexpr Char* WriteEscape(Char* out, unsigned char byte)
 {
     *out++ = Char('<');
     *out++ = Char('\\');

@@ -50,7 +50,9 @@ constexpr std::array<Piece, 256> kHexPair = MakeHexPairs();
 
 constexpr Piece EscapePiece(int b)
 {
-    return {{'<', '\\', 'x', kUpperHexDigits[b >> 4], kUpperHexDigits[b & 0x0F], '>'}, kEscapeLength};
+    Piece piece{{}, kEscapeLength};
+    WriteEscape(piece.text, static_cast<Byte>(b));
+    return piece;
 }
 
 // How a byte appears in escape text: [0] by itself (itself, or its escape when

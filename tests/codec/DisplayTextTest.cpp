@@ -85,6 +85,9 @@ const TypedCase kTypedCases[] = {
     {"TrailBelow81AsEscapes", u"丂", "<\\x81><\\x40>"},
     {"SupplementaryCharacterAsEscapes", u"\U00010000", "<\\x90><\\x30><\\x81><\\x30>"},
     {"RunBetweenAscii", u"aäb", "a<\\x81><\\x30><\\x8A><\\x31>b"},
+    {"LongRunKeepsSurrogatePairsWhole", u"ä\U00010000\U00010000\U00010000",
+     "<\\x81><\\x30><\\x8A><\\x31>"
+     "<\\x90><\\x30><\\x81><\\x30><\\x90><\\x30><\\x81><\\x30><\\x90><\\x30><\\x81><\\x30>"},
     {"LoneSurrogateAsReplacement", u"a\xD800" "b", "a<\\x84><\\x31><\\xA4><\\x37>b"},
     {"LowSurrogateFirst", u"\xDC00\xD800", "<\\x84><\\x31><\\xA4><\\x37><\\x84><\\x31><\\xA4><\\x37>"},
 };
