@@ -7,8 +7,13 @@
 #include "codec/ByteString.h"
 
 ByteString TextToBytes(ByteView text);
+// Escapes controls (but not CR LF) and high bytes without a partner, and the
+// '<' of any run that would read back as an escape, so that TextToBytes gives
+// back exactly these bytes.
 ByteString BytesToText(ByteView bytes);
+// "HH " per byte on one line.
 ByteString BytesToHex(ByteView bytes);
+// "HH " per byte, a CR LF of the text kept as a line break.
 ByteString TextToHex(ByteView text);
 
 // Checks a hex view as typed and compacts it into `compact`.
@@ -17,6 +22,8 @@ ByteString TextToHex(ByteView text);
 // On -1 and -2 `compact` is left empty.
 int CompactHex(ByteView hexView, ByteString& compact);
 
-// Both take compact hex as produced by CompactHex.
+// Both take compact hex as produced by CompactHex; other input converts
+// without error and without reading outside it, to no useful result.
 ByteString HexToBytes(ByteView compact);
+// Escape text as BytesToText writes it, except that a high byte before 80 stays raw.
 ByteString HexToText(ByteView compact);
