@@ -16,10 +16,12 @@ ByteString BytesToHex(ByteView bytes);
 // "HH " per byte, a CR LF of the text kept as a line break.
 ByteString TextToHex(ByteView text);
 
-// Checks a hex view as typed and compacts it into `compact`.
-// Returns the compact length (0 or more), -1 for a character that is not
-// allowed or an odd number of digits, -2 for a group of more than two digits.
-// On -1 and -2 `compact` is left empty.
+// Checks a hex view as typed and compacts it into `compact`: groups of one or
+// two digits of either case between spaces and CR LF line breaks, a single
+// digit counting as "0" and itself.  Returns the compact length (0 or more; a
+// line break counts 2), -1 for a character that is not allowed (a CR or LF
+// outside a CR LF pair included), -2 for a group of more than two digits; the
+// first fault from the left decides.  On -1 and -2 `compact` is left empty.
 int CompactHex(ByteView hexView, ByteString& compact);
 
 // Both take compact hex as produced by CompactHex; other input converts
