@@ -58,18 +58,18 @@ private:
     void buildLayout();
     void setBoxesFor(int32_t dialogPortType);
     void selectRadio(QRadioButton* button);
-    void closePresentConnection();
     Attempt connectSerial();
     Attempt connectParallel();
     Attempt connectUsbApi();
     Attempt connectUsbPrinter();
+    void usbOpenFailed();
     void reportSuccess();
     void saveSettings();
 
     PortLink& link_;
     PortSetState& state_;
     MainWindowHost& host_;
-    bool cancelling_ = false;
+    std::string serialDisplayName_;  // of the serial port being connected
 };
 
 // "Port S&et": shows the dialog modally over the main window and frees it on

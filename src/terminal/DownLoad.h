@@ -1,12 +1,15 @@
 #pragma once
 // The file download dialog ("DownLoad File"): sends a whole file, unchanged,
 // to the printer with a progress bar.  Also the second half of "Upgrade Firmware ".
+#include <cstdint>
+
 #include <QDialog>
 
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class PortLink;
+class DownloadFile;
 struct DownloadResult;
 
 class TDownDialog : public QDialog {
@@ -33,7 +36,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void finishDownload(const DownloadResult& result, bool usb);
+    DownloadResult sendWhilePainting(DownloadFile& file);
+    void finishDownload(const DownloadResult& result, uint64_t size);
 
     PortLink& link_;
     bool downloading_ = false;

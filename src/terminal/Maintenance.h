@@ -4,6 +4,8 @@
 // Each runs on the GUI thread and blocks it for its waits, as the printer needs.
 #include <functional>
 
+#include "app/Prompt.h"
+
 class MainWindowHost;
 class PortLink;
 class QWidget;
@@ -28,7 +30,7 @@ public:
 
 private:
     void runQuery(const MaintenanceCommand& command, bool versionPrefix);
-    bool portOpenOrTell(const MaintenanceCommand& command, const char* portMessage);
+    void tell(const MaintenanceCommand& command, const QString& text, MsgIcon icon);
 
     PortLink& link_;
     MainWindowHost& host_;

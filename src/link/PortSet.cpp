@@ -1,0 +1,433 @@
+#include "link/PortSet.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "app/Help.h"
+#include "app/Prompt.h"
+#include "link/PortConnect.h"
+#include "link/PortIO.h"
+#include "link/PortLink.h"
+#include "terminal/MainWindowHost.h"
+
+namespace {
+
+const QString Caption = QStringLiteral("PortSet");
+const QString PortNamePrefix = QStringLiteral("Port Name: ");
+
+template <size_t N>
+QComboBox* choiceBox(const SerialChoice (&choices)[N], int initial)
+{
+    auto* box = new QComboBox;
+    for (const auto& c : choices)
+        box->addItem(QString::fromLatin1(c.item.data(), qsizetype(c.item.size())));
+    box->setCurrentIndex(initial);
+    return box;
+}
+
+template <size_t N>
+uint32_t codeOf(const SerialChoice (&choices)[N], const QComboBox* box)
+{
+    const int i = box->currentIndex();
+    return choices[i >= 0 && size_t(i) < N ? size_t(i) : 0].code;
+}
+
+QString fromStd(const std::string& s) { return QString::fromStdString(s); }
+
+} // namespace
+
+TSetPort::TSetPort(PortLink& link, PortSetState& state, MainWindowHost& host, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , link_(link)
+    , state_(state)
+    , host_(host)
+{
+    setWindowTitle("Port Set");
+    buildLayout();
+
+    RbCom->setChecked(true);
+    RbUSB->setEnabled(false);
+    RbUSB_PrinterMode->setEnabled(false);
+    RbUSB_PrinterMode->hide();
+    CbUSBName->setEnabled(false);
+    CbTestSuccess->setChecked(true);
+
+    const std::pair<QRadioButton*, void (TSetPort::*)()> handlers[] = {
+        {RbCom, &TSetPort::RbComClick},
+        {RbLpt, &TSetPort::RbLptClick},
+        {RbUSB, &TSetPort::RbUSBClick},
+        {RbUSB_PrinterMode, &TSetPort::RbUSB_PrinterModeClick},
+    };
+    for (auto [button, handler] : handlers)
+        connect(button, &QRadioButton::toggled, this, [this, handler](bool on) {
+            if (on)
+                (this->*handler)();
+        });
+    connect(CbConnect, &QPushButton::clicked, this, &TSetPort::CbConnectClick);
+    connect(BitBtn2, &QPushButton::clicked, this, &TSetPort::BitBtn2Click);
+}
+
+void TSetPort::buildLayout()
+{
+    RbCom = new QRadioButton("COM");
+    RbLpt = new QRadioButton("LPT");
+    RbUSB = new QRadioButton("USB");
+    RbUSB_PrinterMode = new QRadioButton("USB");
+    auto* radios = new QGridLayout;
+    radios->addWidget(RbCom, 0, 0);
+    radios->addWidget(RbLpt, 0, 1);
+    radios->addWidget(RbUSB, 0, 2);  // the two USB modes share one place
+    radios->addWidget(RbUSB_PrinterMode, 0, 2);
+
+    CbPortName = new QComboBox;
+    CbPortName->setEditable(true);
+    CbPortName->setInsertPolicy(QComboBox::NoInsert);
+    CbPortName->setMinimumContentsLength(16);
+    CbPortName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    for (const auto& name : ComNameItems())
+        CbPortName->addItem(fromStd(name));
+    for (const auto& device : ListSerialDevices())
+        CbPortName->addItem(fromStd(device));
+    CbPortName->setCurrentIndex(0);
+    CbPortName->setToolTip("A COM name (COM1 is /dev/ttyS0) or the path of a serial device");
+    CbBaud = choiceBox(BaudChoices, DefaultBaudIndex);
+    CbDataBit = choiceBox(DataBitChoices, DefaultDataBitIndex);
+    CbStopBit = choiceBox(StopBitChoices, DefaultStopBitIndex);
+    CbParity = choiceBox(ParityChoices, DefaultParityIndex);
+    CbFlowControl = choiceBox(FlowControlChoices, DefaultFlowControlIndex);
+    auto* comGroup = new QGroupBox("COM Setting");
+    auto* comForm = new QFormLayout(comGroup);
+    comForm->addRow("Port name:", CbPortName);
+    comForm->addRow("Bits per second:", CbBaud);
+    comForm->addRow("Data bits:", CbDataBit);
+    comForm->addRow("Stop bits:", CbStopBit);
+    comForm->addRow("Parity:", CbParity);
+    comForm->addRow("Flow control:", CbFlowControl);
+
+    CbLptName = new QComboBox;
+    for (const auto& lpt : LptChoices)
+        CbLptName->addItem(QString::fromLatin1(lpt.item.data(), qsizetype(lpt.item.size())));
+    auto* lptGroup = new QGroupBox("LPT Setting");
+    (new QFormLayout(lptGroup))->addRow("Port Name:", CbLptName);
+
+    CbUSBName = new QComboBox;
+    auto* usbGroup = new QGroupBox("USB Setting");
+    (new QFormLayout(usbGroup))->addRow("Port Name:", CbUSBName);
+
+    CbTestSuccess = new QCheckBox("Communication test");
+    CbConnect = new QPushButton("OK");
+    CbConnect->setDefault(true);
+    BitBtn2 = new QPushButton("Cancel");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(CbConnect);
+    buttons->addWidget(BitBtn2);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(lptGroup);
+    side->addWidget(usbGroup);
+    side->addWidget(CbTestSuccess);
+    side->addStretch();
+    auto* groups = new QHBoxLayout;
+    groups->addWidget(comGroup);
+    groups->addLayout(side);
+
+    auto* top = new QVBoxLayout(this);
+    top->addLayout(radios);
+    top->addLayout(groups);
+    top->addLayout(buttons);
+    top->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TSetPort::setBoxesFor(int32_t dialogPortType)
+{
+    state_.DialogPortType = dialogPortType;
+    const bool serial = dialogPortType == PortSerial;
+    for (QWidget* box : {static_cast<QWidget*>(CbPortName), static_cast<QWidget*>(CbBaud),
+                         static_cast<QWidget*>(CbDataBit), static_cast<QWidget*>(CbStopBit),
+                         static_cast<QWidget*>(CbParity), static_cast<QWidget*>(CbFlowControl)})
+        box->setEnabled(serial);
+    CbLptName->setEnabled(dialogPortType == PortParallel);
+    CbUSBName->setEnabled(dialogPortType == PortUsbApi || dialogPortType == PortUsbPrinter);
+    CbTestSuccess->setEnabled(serial);
+}
+
+void TSetPort::RbComClick() { setBoxesFor(PortSerial); }
+void TSetPort::RbLptClick() { setBoxesFor(PortParallel); }
+void TSetPort::RbUSBClick() { setBoxesFor(PortUsbApi); }
+
+void TSetPort::RbUSB_PrinterModeClick()
+{
+    setBoxesFor(PortUsbPrinter);
+    CbConnect->setEnabled(true);
+}
+
+// Selects `button` and runs its click handler even when it was selected already.
+void TSetPort::selectRadio(QRadioButton* button)
+{
+    if (!button->isChecked()) {
+        button->setChecked(true);  // the toggled connection runs the handler
+        return;
+    }
+    if (button == RbCom) RbComClick();
+    else if (button == RbLpt) RbLptClick();
+    else if (button == RbUSB) RbUSBClick();
+    else RbUSB_PrinterModeClick();
+}
+
+void TSetPort::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (const QScreen* screen = (parentWidget() ? parentWidget()->screen() : QApplication::primaryScreen()))
+        move(screen->availableGeometry().center() - rect().center());
+    FormShow();
+}
+
+void TSetPort::FormShow()
+{
+    CbLptName->setEnabled(false);
+    const int32_t portType = link_.PortType;
+    const SavedPortSettings& saved = state_.SavedDialogSettings;
+    if (link_.PortOpen) {
+        CbPortName->setCurrentText(state_.ComDisplayName.empty() ? QStringLiteral("COM1")
+                                                                 : fromStd(state_.ComDisplayName));
+        CbBaud->setCurrentIndex(saved.baudIndex);
+        CbDataBit->setCurrentIndex(saved.dataBitIndex);
+        CbStopBit->setCurrentIndex(saved.stopBitIndex);
+        CbFlowControl->setCurrentIndex(saved.flowControlIndex);
+        CbParity->setCurrentIndex(saved.parityIndex);
+        CbLptName->setCurrentIndex(saved.lptIndex);
+        QRadioButton* const byType[] = {RbCom, RbLpt, RbUSB, RbUSB_PrinterMode};
+        if (portType >= 0 && portType <= 3)
+            selectRadio(byType[portType]);
+        CbTestSuccess->setChecked(saved.communicationTest);
+    } else {
+        CbBaud->setCurrentIndex(DefaultBaudIndex);
+    }
+
+    const bool usbMode = portType == PortUsbApi || portType == PortUsbPrinter;
+    if (initUSB()) {
+        RbUSB->setVisible(true);
+        RbUSB->setEnabled(true);
+        if (usbMode)
+            RbUSB->setChecked(true);
+        return;
+    }
+
+    RbUSB->hide();
+    RbUSB->setEnabled(false);
+    const int32_t printers = link_.usbPrinter().EnumDuVUDPrinter();
+    if (printers > 0) {
+        for (int32_t n = 1; n <= printers; ++n)
+            CbUSBName->addItem(QString::number(n));
+        RbUSB_PrinterMode->setVisible(true);
+        RbUSB_PrinterMode->setEnabled(true);
+        if (usbMode)
+            RbUSB_PrinterMode->setChecked(true);
+    } else {
+        RbUSB_PrinterMode->hide();
+        RbUSB_PrinterMode->setEnabled(false);
+        RbUSB->show();
+        if (portType == PortUsbApi)
+            RbUSB->setChecked(true);
+        if (portType == PortUsbPrinter) {
+            RbUSB_PrinterMode->setChecked(true);
+            RbUSB->hide();
+            RbUSB_PrinterMode->show();
+        }
+        CbUSBName->setEnabled(false);
+    }
+    // A saved entry that is gone now falls back to the first, like an unsaved one.
+    const int usbIndex = saved.usbIndex;
+    CbUSBName->setCurrentIndex(usbIndex >= 0 && usbIndex < CbUSBName->count() ? usbIndex : 0);
+}
+
+bool TSetPort::initUSB()
+{
+    if (link_.UsbHandle != -1 && link_.PortType == PortUsbApi) {
+        // PortOpen stays true: Cancel reopens this connection.
+        link_.usbApi().CloseDevice(link_.UsbHandle);
+        link_.UsbHandle = -1;
+    }
+    CbUSBName->clear();
+    for (int32_t index : FindUsbApiDevices(link_.usbApi()))
+        CbUSBName->addItem(fromStd(UsbApiEntryName(index)));
+    if (CbUSBName->count() == 0)
+        return false;
+    CbUSBName->setCurrentIndex(0);
+    return true;
+}
+
+void TSetPort::CbConnectClick()
+{
+    QRadioButton* const byType[] = {RbCom, RbLpt, RbUSB, RbUSB_PrinterMode};
+    for (int32_t type = 0; type < 4; ++type)
+        if (byType[type]->isChecked()) {
+            state_.DialogPortType = type;
+            break;
+        }
+    CbConnect->setEnabled(false);
+    host_.setStatusDetail(QString());
+    ClosePresentConnection(link_);
+
+    Attempt attempt = Attempt::Failed;
+    switch (state_.DialogPortType) {
+    case PortSerial: attempt = connectSerial(); break;
+    case PortParallel: attempt = connectParallel(); break;
+    case PortUsbApi: attempt = connectUsbApi(); break;
+    case PortUsbPrinter: attempt = connectUsbPrinter(); break;
+    }
+
+    if (attempt == Attempt::Failed) {
+        link_.PortOpen = false;
+        CbConnect->setEnabled(true);
+        return;
+    }
+    if (attempt == Attempt::VerdictSuccess) {
+        link_.PortOpen = true;
+        reportSuccess();
+    } else {
+        ShowMessage(this, Caption, "Can't open the COM port!", MsgIcon::Information);
+        host_.portConnectFailed();
+        host_.setPortStatus(PortNamePrefix);
+        link_.PortOpen = false;
+    }
+    saveSettings();
+    CbConnect->setEnabled(true);
+}
+
+TSetPort::Attempt TSetPort::connectSerial()
+{
+    link_.PortType = PortSerial;
+    const auto target = ResolveSerialPortName(CbPortName->currentText().toStdString());
+    if (!target) {
+        ShowMessage(this, Caption, "The port's name is error,please input a correct port!", MsgIcon::Error);
+        return Attempt::Failed;
+    }
+    const SerialSettings codes{codeOf(BaudChoices, CbBaud), static_cast<uint8_t>(codeOf(DataBitChoices, CbDataBit)),
+                               static_cast<uint8_t>(codeOf(ParityChoices, CbParity)),
+                               codeOf(FlowControlChoices, CbFlowControl), codeOf(StopBitChoices, CbStopBit)};
+    switch (ConnectSerial(link_, target->device, codes, CbTestSuccess->isChecked())) {
+    case SerialConnect::OpenFailed:
+        host_.setStatusDetail(fromStd(link_.LastSerialError()));
+        ShowMessage(this, Caption, "Can't open the COM port!", MsgIcon::Information);
+        host_.setPortStatus(PortNamePrefix);
+        return Attempt::Failed;
+    case SerialConnect::TestFailed:
+        host_.setStatusDetail("The printer did not answer the communication test.");
+        return Attempt::VerdictFailure;
+    case SerialConnect::Opened:
+        break;
+    }
+    serialDisplayName_ = target->displayName;
+    return Attempt::VerdictSuccess;
+}
+
+TSetPort::Attempt TSetPort::connectParallel()
+{
+    const LptChoice& lpt = LptChoiceFor(CbLptName->currentText().toStdString());
+    state_.PortName = lpt.portName;
+    return ConnectParallel(link_, lpt) ? Attempt::VerdictSuccess : Attempt::VerdictFailure;
+}
+
+void TSetPort::usbOpenFailed()
+{
+    ShowMessage(this, Caption, "Can't open the USB port!", MsgIcon::Information);
+    host_.setPortStatus(PortNamePrefix);
+}
+
+TSetPort::Attempt TSetPort::connectUsbApi()
+{
+    state_.UsbEntryName = CbUSBName->currentText().toStdString();
+    if (state_.UsbEntryName.empty())
+        return Attempt::Failed;
+    if (!ConnectUsbApi(link_, UsbApiIndexOf(state_.UsbEntryName))) {
+        usbOpenFailed();
+        return Attempt::Failed;
+    }
+    state_.PortName = state_.UsbEntryName;
+    return Attempt::VerdictSuccess;
+}
+
+TSetPort::Attempt TSetPort::connectUsbPrinter()
+{
+    state_.UsbEntryName = CbUSBName->currentText().toStdString();
+    if (state_.UsbEntryName.empty())
+        return Attempt::Failed;
+    if (!ConnectUsbPrinter(link_, CbUSBName->currentIndex() + 1)) {
+        usbOpenFailed();
+        return Attempt::Failed;
+    }
+    state_.PortName = state_.UsbEntryName;
+    return Attempt::VerdictSuccess;
+}
+
+void TSetPort::reportSuccess()
+{
+    const int32_t type = link_.PortType;
+    host_.portConnected(type == PortParallel);
+    switch (type) {
+    case PortSerial:
+        state_.ComDisplayName = serialDisplayName_;
+        host_.setPortStatus(PortNamePrefix + fromStd(state_.ComDisplayName));
+        break;
+    case PortUsbPrinter:
+        host_.setPortStatus(PortNamePrefix + "USB-" + fromStd(state_.PortName));
+        break;
+    default:
+        host_.setPortStatus(PortNamePrefix + fromStd(state_.PortName));
+        break;
+    }
+    accept();
+}
+
+void TSetPort::saveSettings()
+{
+    state_.SavedDialogSettings = {
+        CbBaud->currentIndex(),        CbDataBit->currentIndex(),  CbStopBit->currentIndex(),
+        CbFlowControl->currentIndex(), CbParity->currentIndex(),   CbLptName->currentIndex(),
+        CbUSBName->currentIndex(),     CbTestSuccess->isChecked(),
+    };
+}
+
+void TSetPort::BitBtn2Click()
+{
+    // initUSB closed an API-mode connection while the dialog was up: open it again.
+    if (link_.PortOpen && link_.PortType == PortUsbApi) {
+        RbUSB->setChecked(true);
+        CbConnectClick();
+    }
+    if (link_.PortOpen && link_.PortType == PortUsbPrinter) {
+        RbUSB_PrinterMode->setChecked(true);
+        CbConnectClick();
+    }
+    if (isVisible())
+        QDialog::reject();
+}
+
+void TSetPort::reject() { BitBtn2Click(); }
+
+void TSetPort::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1)
+        ShowHelp();
+    QDialog::keyPressEvent(event);
+}
+
+void ShowPortSetDialog(PortLink& link, PortSetState& state, MainWindowHost& host)
+{
+    TSetPort dialog(link, state, host, host.hostWindow());
+    dialog.exec();
+}
