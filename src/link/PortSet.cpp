@@ -16,7 +16,6 @@
 #include "app/Help.h"
 #include "app/Prompt.h"
 #include "link/PortConnect.h"
-#include "link/PortIO.h"
 #include "link/PortLink.h"
 #include "terminal/MainWindowHost.h"
 
@@ -25,12 +24,15 @@ namespace {
 const QString Caption = QStringLiteral("PortSet");
 const QString PortNamePrefix = QStringLiteral("Port Name: ");
 
+QString fromStd(const std::string& s) { return QString::fromStdString(s); }
+QString fromView(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+
 template <size_t N>
 QComboBox* choiceBox(const SerialChoice (&choices)[N], int initial)
 {
     auto* box = new QComboBox;
     for (const auto& c : choices)
-        box->addItem(QString::fromLatin1(c.item.data(), qsizetype(c.item.size())));
+        box->addItem(fromView(c.item));
     box->setCurrentIndex(initial);
     return box;
 }
@@ -41,8 +43,6 @@ uint32_t codeOf(const SerialChoice (&choices)[N], const QComboBox* box)
     const int i = box->currentIndex();
     return choices[i >= 0 && size_t(i) < N ? size_t(i) : 0].code;
 }
-
-QString fromStd(const std::string& s) { return QString::fromStdString(s); }
 
 } // namespace
 
@@ -62,16 +62,10 @@ TSetPort::TSetPort(PortLink& link, PortSetState& state, MainWindowHost& host, QW
     CbUSBName->setEnabled(false);
     CbTestSuccess->setChecked(true);
 
-    const std::pair<QRadioButton*, void (TSetPort::*)()> handlers[] = {
-        {RbCom, &TSetPort::RbComClick},
-        {RbLpt, &TSetPort::RbLptClick},
-        {RbUSB, &TSetPort::RbUSBClick},
-        {RbUSB_PrinterMode, &TSetPort::RbUSB_PrinterModeClick},
-    };
-    for (auto [button, handler] : handlers)
-        connect(button, &QRadioButton::toggled, this, [this, handler](bool on) {
+    for (int32_t type = 0; type < 4; ++type)
+        connect(radioFor(type), &QRadioButton::toggled, this, [this, type](bool on) {
             if (on)
-                (this->*handler)();
+                runClickHandler(type);
         });
     connect(CbConnect, &QPushButton::clicked, this, &TSetPort::CbConnectClick);
     connect(BitBtn2, &QPushButton::clicked, this, &TSetPort::BitBtn2Click);
@@ -116,7 +110,7 @@ void TSetPort::buildLayout()
 
     CbLptName = new QComboBox;
     for (const auto& lpt : LptChoices)
-        CbLptName->addItem(QString::fromLatin1(lpt.item.data(), qsizetype(lpt.item.size())));
+        CbLptName->addItem(fromView(lpt.item));
     auto* lptGroup = new QGroupBox("LPT Setting");
     (new QFormLayout(lptGroup))->addRow("Port Name:", CbLptName);
 
@@ -172,17 +166,27 @@ void TSetPort::RbUSB_PrinterModeClick()
     CbConnect->setEnabled(true);
 }
 
-// Selects `button` and runs its click handler even when it was selected already.
-void TSetPort::selectRadio(QRadioButton* button)
+QRadioButton* TSetPort::radioFor(int32_t portType) const
 {
-    if (!button->isChecked()) {
-        button->setChecked(true);  // the toggled connection runs the handler
-        return;
-    }
-    if (button == RbCom) RbComClick();
-    else if (button == RbLpt) RbLptClick();
-    else if (button == RbUSB) RbUSBClick();
-    else RbUSB_PrinterModeClick();
+    QRadioButton* const byType[] = {RbCom, RbLpt, RbUSB, RbUSB_PrinterMode};
+    return byType[portType];
+}
+
+void TSetPort::runClickHandler(int32_t portType)
+{
+    static constexpr void (TSetPort::*handlers[])() = {
+        &TSetPort::RbComClick, &TSetPort::RbLptClick, &TSetPort::RbUSBClick, &TSetPort::RbUSB_PrinterModeClick};
+    (this->*handlers[portType])();
+}
+
+// Selects the radio button of `portType` and runs its click handler, even
+// when it was selected already.
+void TSetPort::selectRadio(int32_t portType)
+{
+    if (radioFor(portType)->isChecked())
+        runClickHandler(portType);
+    else
+        radioFor(portType)->setChecked(true);  // the toggled connection runs the handler
 }
 
 void TSetPort::showEvent(QShowEvent* event)
@@ -209,9 +213,8 @@ void TSetPort::FormShow()
         CbFlowControl->setCurrentIndex(saved.flowControlIndex);
         CbParity->setCurrentIndex(saved.parityIndex);
         CbLptName->setCurrentIndex(saved.lptIndex);
-        QRadioButton* const byType[] = {RbCom, RbLpt, RbUSB, RbUSB_PrinterMode};
-        if (portType >= 0 && portType <= 3)
-            selectRadio(byType[portType]);
+        if (portType >= PortSerial && portType <= PortUsbPrinter)
+            selectRadio(portType);
         CbTestSuccess->setChecked(saved.communicationTest);
     } else {
         CbBaud->setCurrentIndex(DefaultBaudIndex);
@@ -272,9 +275,8 @@ bool TSetPort::initUSB()
 
 void TSetPort::CbConnectClick()
 {
-    QRadioButton* const byType[] = {RbCom, RbLpt, RbUSB, RbUSB_PrinterMode};
     for (int32_t type = 0; type < 4; ++type)
-        if (byType[type]->isChecked()) {
+        if (radioFor(type)->isChecked()) {
             state_.DialogPortType = type;
             break;
         }

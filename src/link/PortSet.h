@@ -57,7 +57,9 @@ private:
 
     void buildLayout();
     void setBoxesFor(int32_t dialogPortType);
-    void selectRadio(QRadioButton* button);
+    QRadioButton* radioFor(int32_t portType) const;  // RbCom, RbLpt, RbUSB, RbUSB_PrinterMode
+    void runClickHandler(int32_t portType);
+    void selectRadio(int32_t portType);
     Attempt connectSerial();
     Attempt connectParallel();
     Attempt connectUsbApi();

@@ -1,5 +1,6 @@
 #include "terminal/DownLoadLoop.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -127,6 +128,7 @@ DownloadResult SendInBlocks(PortLink& link, DownloadFile& file, const DownloadHo
     }
 
     const uint64_t blocks = size / BlockBytes, rest = size % BlockBytes;
+    // Halves go to the even neighbour (the default rounding): 250 blocks step 2, 350 step 4.
     const auto step = static_cast<uint64_t>(std::nearbyint(static_cast<double>(blocks) / 100.0));
     int bar = 0;
     uint64_t counter = 1;

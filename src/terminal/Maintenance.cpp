@@ -33,7 +33,6 @@ MaintenanceCommands::MaintenanceCommands(PortLink& link, MainWindowHost& host, Q
 {
 }
 
-// Shows the command's message with its caption and icon.
 void MaintenanceCommands::tell(const MaintenanceCommand& command, const QString& text, MsgIcon icon)
 {
     ShowMessage(host_.hostWindow(), captionOf(command), text, icon);
