@@ -322,11 +322,13 @@ TSetPort::Attempt TSetPort::connectSerial()
                                static_cast<uint8_t>(codeOf(ParityChoices, CbParity)),
                                codeOf(FlowControlChoices, CbFlowControl), codeOf(StopBitChoices, CbStopBit)};
     switch (ConnectSerial(link_, target->device, codes, CbTestSuccess->isChecked())) {
-    case SerialConnect::OpenFailed:
-        host_.setStatusDetail(fromStd(link_.LastSerialError()));
+    case SerialConnect::OpenFailed: {
+        const std::string hint = DeviceAccessHint(target->device);
+        host_.setStatusDetail(fromStd(link_.LastSerialError() + (hint.empty() ? "" : "; " + hint)));
         ShowMessage(this, Caption, "Can't open the COM port!", MsgIcon::Information);
         host_.setPortStatus(PortNamePrefix);
         return Attempt::Failed;
+    }
     case SerialConnect::TestFailed:
         host_.setStatusDetail("The printer did not answer the communication test.");
         return Attempt::VerdictFailure;

@@ -6,6 +6,11 @@
 #include <fstream>
 #include <filesystem>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "TestSupport.h"
 #include "link/PortSetNames.h"
 
@@ -101,6 +106,42 @@ TEST(PortNames, VirtualPrinterLinkFollowsTheRuntimeFolder)
     if (saved)
         setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
     EXPECT_EQ(SerialDeviceSearch::System().extraLinks, std::vector<std::string>{VirtualPrinterLinkPath()});
+}
+
+TEST(PortNames, AccessHintNamesTheGroupToJoin)
+{
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string groupDevice = dir.file("ttyGroup"), ownerDevice = dir.file("ttyOwner");
+    std::ofstream(groupDevice).put('x');
+    std::ofstream(ownerDevice).put('x');
+    ASSERT_EQ(::chmod(groupDevice.c_str(), 0660), 0);
+    ASSERT_EQ(::chmod(ownerDevice.c_str(), 0600), 0);
+    EXPECT_EQ(DeviceAccessHint(dir.file("absent")), "");
+    if (::access(groupDevice.c_str(), R_OK | W_OK) == 0) {
+        EXPECT_EQ(DeviceAccessHint(groupDevice), "");  // nothing stands in the way
+    }
+    if (geteuid() != 0)
+        GTEST_SKIP() << "becoming another user needs root";
+
+    // As a user outside the device's group.
+    struct stat st {};
+    ASSERT_EQ(::stat(groupDevice.c_str(), &st), 0);
+    const group* owner = ::getgrgid(st.st_gid);
+    ASSERT_NE(owner, nullptr);
+    const std::string expected = std::string("join the group '") + owner->gr_name + "' (sudo usermod -aG "
+                                 + owner->gr_name + " $USER) and log in again";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0
+                        && DeviceAccessHint(groupDevice) == expected
+                        && DeviceAccessHint(ownerDevice).empty();  // joining its group would not help
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(PortNames, ParallelNamesAndBases)
