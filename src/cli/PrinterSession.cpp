@@ -5,6 +5,7 @@
 #include "link/PortConnect.h"
 #include "link/PortIO.h"  // PortBackends, by value in PortLink.h, needs its members complete
 #include "link/PortLink.h"
+#include "link/PortSetNames.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ bool PrinterSession::open()
         case SerialConnect::OpenFailed:
             Tell(PortSetCaption, "Can't open the COM port!");
             Tell(PortSetCaption, link.LastSerialError());
+            if (const std::string hint = DeviceAccessHint(choice_.serial.device); !hint.empty())
+                Tell(PortSetCaption, hint);
             return false;
         case SerialConnect::TestFailed:
             Tell(PortSetCaption, "Can't open the COM port!");
