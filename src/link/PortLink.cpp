@@ -158,8 +158,11 @@ bool PortLink::WaitForInput(int timeoutMs)
 
 void PortLink::PurgeSerial()
 {
+    // Only the input: a write that returned true sits in the transmit queue
+    // until the line takes it, and dropping it would lose a command that was
+    // reported as sent (the drain runs right before every next command).
     if (SerialIsOpen())
-        d->serial->purge(SerialDevice::Both);
+        d->serial->purge(SerialDevice::Receive);
 }
 
 bool PortLink::LptReady()

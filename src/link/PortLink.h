@@ -62,7 +62,8 @@ public:
     // Ports that cannot tell simply wait the whole time and return true; a
     // serial port that is not open waits and returns false.
     bool WaitForInput(int timeoutMs);
-    // Empties the serial device's queues (the drain before a command).
+    // Empties the serial device's receive queue (the drain before a command).
+    // What was written stays queued for the line.
     void PurgeSerial();
 
     bool CommunicationTest();

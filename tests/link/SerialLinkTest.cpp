@@ -156,6 +156,18 @@ TEST_F(SerialLink, PurgeSerialEmptiesTheInput)
     EXPECT_EQ(link.PortRead(), "");
 }
 
+TEST_F(SerialLink, PurgeSerialKeepsWhatWasWritten)
+{
+    // The drain before each command of a sequence must not drop the one before it.
+    for (const ByteView command : {ByteView("\x02KE000190"), ByteView("\x02KE020960"), ByteView("\x02Z")}) {
+        ASSERT_TRUE(link.PortWrite(command));
+        link.PurgeSerial();
+    }
+    const ByteString all("\x02KE000190\x02KE020960\x02Z");
+    EXPECT_TRUE(printer.waitForReceived(all.size()));
+    EXPECT_EQ(printer.transcript(), all);
+}
+
 TEST_F(SerialLink, WriteTimesOutWhenThePrinterStopsReadingAndTheLineRecovers)
 {
     printer.setStopReading(true);
