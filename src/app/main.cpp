@@ -1,12 +1,15 @@
 #include <QApplication>
-#include <QMainWindow>
+
+#include "link/PortLink.h"
+#include "terminal/FormMain.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Lumetra");
-    QMainWindow window;
-    window.setWindowTitle("Lumetra");
-    window.show();
+
+    PortLink link;  // the one connection to the printer; no port is open at start
+    TMainForm mainForm(link);
+    mainForm.show();
     return app.exec();
 }

@@ -11,6 +11,7 @@ namespace {
 
 constexpr QChar SoftBreakMark(0x200B);  // zero-width space
 const QString SoftBreak = QString(SoftBreakMark) + QChar('\n');
+constexpr QChar LineBreakInBlock(QChar::LineSeparator);
 
 // The end of a soft line that starts at `start` with `room` characters left:
 // just after its last space, if that leaves the line at least half full; 0 if
@@ -30,6 +31,12 @@ ByteTextEdit::ByteTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
 
 QString ByteTextEdit::WithoutSoftBreaks(QString shown)
 {
+    shown.replace(LineBreakInBlock, QChar('\n'));
+    shown.replace(QChar::ParagraphSeparator, QChar('\n'));
+    if (shown.contains(QChar('\r'))) {  // pasted from elsewhere
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        shown.replace(QChar('\r'), QChar('\n'));
+    }
     if (!shown.contains(SoftBreakMark))
         return shown;
     shown.replace(SoftBreak, QString());
@@ -37,13 +44,13 @@ QString ByteTextEdit::WithoutSoftBreaks(QString shown)
     return shown;
 }
 
-QString ByteTextEdit::WithSoftBreaks(QStringView text, qsizetype usedOnFirstLine)
+QString ByteTextEdit::WithSoftBreaks(QStringView text, qsizetype usedInBlock)
 {
     QString out;
     out.reserve(text.size() + text.size() / (SoftLineLength / 2) * 2 + 2);
-    qsizetype used = usedOnFirstLine;
+    qsizetype used = usedInBlock;
     qsizetype i = 0;
-    while (i < text.size()) {
+    for (;;) {
         qsizetype lineEnd = text.indexOf(QChar('\n'), i);
         if (lineEnd < 0)
             lineEnd = text.size();
@@ -51,7 +58,7 @@ QString ByteTextEdit::WithSoftBreaks(QStringView text, qsizetype usedOnFirstLine
             const qsizetype room = SoftLineLength - used;
             qsizetype end = room > 0 ? EndAfterSpace(text, i, room) : 0;
             if (end == 0 && used > 0) {
-                // Rather than cut a word or a byte pair, start it on a fresh line.
+                // Rather than cut a word or a byte pair, start it in a fresh block.
                 out += SoftBreak;
                 used = 0;
                 continue;
@@ -64,12 +71,19 @@ QString ByteTextEdit::WithSoftBreaks(QStringView text, qsizetype usedOnFirstLine
             used = 0;
         }
         out += text.sliced(i, lineEnd - i);
-        if (lineEnd < text.size())
+        used += lineEnd - i;
+        if (lineEnd == text.size())
+            return out;
+        // Short lines share a block: the document pays per block, not per character.
+        if (used < SoftLineLength) {
+            out += LineBreakInBlock;
+            ++used;
+        } else {
             out += QChar('\n');
+            used = 0;
+        }
         i = lineEnd + 1;
-        used = 0;
     }
-    return out;
 }
 
 ByteString ByteTextEdit::text8() const

@@ -3,11 +3,13 @@
 // text or hex view, shown through the display mapping (double-byte characters
 // as GB18030).
 //
-// A paragraph's layout costs time in proportion to its length on every change,
-// so a hex view of a large file (one line of millions of characters) would
-// freeze the window.  Long lines are therefore shown as blocks of at most
-// SoftLineLength characters joined by soft breaks (a zero-width space before a
-// paragraph break); the soft breaks never reach the text, the clipboard or a file.
+// The document behind the control costs time per paragraph when it is filled,
+// and a paragraph's layout costs time in proportion to its length on every
+// change.  So the shown text is cut into paragraphs ("blocks") of about
+// SoftLineLength characters: short lines share a block, separated by line
+// separators (U+2028), and a longer line is split by soft breaks (a zero-width
+// space before a paragraph break).  Either way the text, the clipboard and
+// the files see plain line breaks and nothing of the soft breaks.
 #include <QPlainTextEdit>
 
 #include "codec/ByteString.h"
@@ -30,11 +32,12 @@ public:
 
     bool isEmpty() const;
 
-    // The shown text with the soft breaks taken out.
+    // The shown (or pasted) text with the soft breaks taken out and '\n' for
+    // every kind of line break.
     static QString WithoutSoftBreaks(QString shown);
-    // `text` with a soft break wherever a line would grow past SoftLineLength;
-    // `usedOnFirstLine` characters stand before it on its first line.
-    static QString WithSoftBreaks(QStringView text, qsizetype usedOnFirstLine = 0);
+    // `text` ('\n' for line breaks) cut into blocks as described above;
+    // `usedInBlock` characters stand before it in the block it starts in.
+    static QString WithSoftBreaks(QStringView text, qsizetype usedInBlock = 0);
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;

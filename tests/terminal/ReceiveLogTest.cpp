@@ -189,6 +189,11 @@ private slots:
         target.paste();
         QCOMPARE(target.text8(), "<\\x02>" + hexView);
         QVERIFY(LongestBlock(target) <= ByteTextEdit::SoftLineLength + 1);
+
+        // Text from elsewhere may break its lines with CR LF.
+        QApplication::clipboard()->setText("\r\nx\r\ny\rz");
+        target.paste();
+        QCOMPARE(target.text8(), "<\\x02>" + hexView + "\r\nx\r\ny\r\nz");
     }
 
     void insertingAtTheCaretReplacesTheSelection()
