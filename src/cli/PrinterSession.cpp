@@ -81,9 +81,7 @@ void PrinterSession::DrainToReceiveArea()
             break;
         drained += got;
     }
-    // Reading has emptied the receive side.  The transmit side is not purged:
-    // a command written just before may still be on its way out, and a purge
-    // would throw it away unsent.
+    link.PurgeSerial();
     TellReceived(drained);
 }
 

@@ -21,7 +21,7 @@ public:
     const PortChoice& choice() const { return choice_; }
 
     // Moves serial input that is waiting to standard error (the window's
-    // receive area): the drain before a command.
+    // receive area), then empties the receive side: the drain before a command.
     void DrainToReceiveArea();
 
 private:
