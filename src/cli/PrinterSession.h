@@ -18,7 +18,6 @@ public:
     // Connects, telling the dialog's message on failure; false then.
     bool open();
     PortLink& link() { return *link_; }
-    const PortChoice& choice() const { return choice_; }
 
     // Moves serial input that is waiting to standard error (the window's
     // receive area), then empties the receive side: the drain before a command.

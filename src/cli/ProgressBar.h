@@ -1,7 +1,6 @@
 #pragma once
 // The download's progress bar, drawn on standard error when that is a
 // terminal and left out otherwise, so logs and pipes get no control codes.
-#include <cstdint>
 #include <cstdio>
 
 class ProgressBar {
