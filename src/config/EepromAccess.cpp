@@ -131,23 +131,23 @@ bool EepromAccess::ReadCounter(uint8_t lowAddress)
     return true;
 }
 
-void EepromAccess::ReadAll()
+bool EepromAccess::ReadAll()
 {
     if (!link_.PortOpen) {
         ui_.showMessage(EepromCaption, PortNotOpen);
-        return;
+        return false;
     }
     ControlState& button = model_["btnReadPrint"];
     button.enabled = false;
     try {
         if (!link_.PortWrite(VersionQuery)) {
             ShowFail(1);
-            return;
+            return false;
         }
         const ByteString version = ReceiveAnswer(false);
         if (version.empty()) {
             ShowFail(1);
-            return;
+            return false;
         }
         const bool advanced = version.substr(0, 4) != "VORN";
         model_.state().Advanced = advanced;
@@ -170,7 +170,7 @@ void EepromAccess::ReadAll()
             }
             if (!read) {
                 ShowFail(1);
-                return;
+                return false;
             }
             if (entry.set == EntrySet::Advanced && editField)
                 model_[entry.control].enabled = true;
@@ -183,9 +183,10 @@ void EepromAccess::ReadAll()
     button.enabled = true;
     model_["btnSetPrint"].enabled = true;
     model_["btnWrintFile"].enabled = true;
+    return true;
 }
 
-void EepromAccess::WriteAll()
+bool EepromAccess::WriteAll()
 {
     ControlState& button = model_["btnSetPrint"];
     button.enabled = false;
@@ -198,19 +199,20 @@ void EepromAccess::WriteAll()
     }
     if (!CloseCommedCheck(1)) {
         ShowFail(2);
-        return;
+        return false;
     }
     for (const EntryWriteValue& write : writes) {
         if (!WriteEntry(write.address, write.characters)) {
             ShowFail(2);
-            return;
+            return false;
         }
     }
     if (!link_.PortWrite(ClosingCommand) || !CloseCommedCheck(0)) {
         ShowFail(2);
-        return;
+        return false;
     }
     ui_.pause(AfterWriteAllMs);
     ui_.showMessage(EepromCaption, WriteSucceeded);
     button.enabled = true;
+    return true;
 }

@@ -44,13 +44,14 @@ public:
     void ShowFail(int16_t kind);
 
     // btnReadPrintClick: version query, then 43 or 64 entries into the model.
-    // Throws ConversionError for an answer that should have been hex (the
-    // button is enabled again first).
-    void ReadAll();
+    // True when every entry was read.  Throws ConversionError for an answer
+    // that should have been hex (the button is enabled again first).
+    bool ReadAll();
     // btnSetPrintClick: every value composed first, then written between the
     // bracket commands.  Throws ConfigError for a field that cannot be
     // composed, before anything is sent (the button is enabled again first).
-    void WriteAll();
+    // True when every command went out.
+    bool WriteAll();
 
 private:
     ByteString ReceiveAnswer(bool endsAtLineEnd);
