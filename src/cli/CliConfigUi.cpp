@@ -2,7 +2,6 @@
 
 #include "cli/Messages.h"
 #include "cli/PrinterSession.h"
-#include "config/EepromAccess.h"
 
 void CliConfigUi::showMessage(const std::string& caption, const std::string& text) { Tell(caption, text); }
 
@@ -10,13 +9,6 @@ void CliConfigUi::DrainToReceiveArea()
 {
     if (session_)
         session_->DrainToReceiveArea();
-}
-
-void CliConfigUi::pause(int ms)
-{
-    if (ms == EepromAccess::AfterWriteAllMs)
-        writeAllCompleted_ = true;
-    ConfigUi::pause(ms);
 }
 
 std::optional<ExportChoice> CliConfigUi::chooseExportFile() { return ExportChoice{file_, false}; }

@@ -17,18 +17,13 @@ public:
     void setSession(PrinterSession* session) { session_ = session; }
     // The file the next Export or Import uses, taken as named (no ".ini" added).
     void setFile(std::string path) { file_ = std::move(path); }
-    // True once the write-all's closing wait has run: it runs only when every
-    // command went out.
-    bool writeAllCompleted() const { return writeAllCompleted_; }
 
     void showMessage(const std::string& caption, const std::string& text) override;
     void DrainToReceiveArea() override;
-    void pause(int ms) override;
     std::optional<ExportChoice> chooseExportFile() override;
     std::optional<std::string> chooseImportFile() override;
 
 private:
     PrinterSession* session_;
     std::string file_;
-    bool writeAllCompleted_ = false;
 };

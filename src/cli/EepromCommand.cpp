@@ -66,9 +66,7 @@ int Read(const ParsedArgs& args)
     CliConfigUi ui(session.get());
     EepromAccess access(session->link(), model, ui);
     try {
-        access.ReadAll();
-        // Export becomes possible only after a complete read.
-        if (!model["btnWrintFile"].enabled)
+        if (!access.ReadAll())
             return ExitPrinterFailure;
         if (const auto file = args.value("ini")) {
             ui.setFile(*file);
@@ -106,8 +104,7 @@ int Write(const ParsedArgs& args)
 
     const auto session = OpenPrinter(choice);
     ui.setSession(session.get());
-    EepromAccess(session->link(), model, ui).WriteAll();
-    return ui.writeAllCompleted() ? ExitSuccess : ExitPrinterFailure;
+    return EepromAccess(session->link(), model, ui).WriteAll() ? ExitSuccess : ExitPrinterFailure;
 }
 
 int Run(const ParsedArgs& args)
