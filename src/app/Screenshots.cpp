@@ -1,5 +1,6 @@
-// Renders the main window in both layouts and the About box to PNG files for
-// the documentation: scripts/screenshots runs it under a virtual display.
+// Renders the main window in both layouts, the EEPROM settings window and the
+// About box to PNG files for the documentation: scripts/screenshots runs it
+// under a virtual display.
 // The window talks to a virtual printer, so the receive area shows real answers.
 #include <QApplication>
 #include <QCheckBox>
@@ -10,7 +11,10 @@
 #include <cstdio>
 
 #include "VirtualPrinter.h"
+#include "app/Prompt.h"
+#include "config/EepromSet.h"
 #include "link/PortLink.h"
+#include "link/PortSetState.h"
 #include "terminal/About.h"
 #include "terminal/ByteTextEdit.h"
 #include "terminal/FormMain.h"
@@ -32,6 +36,18 @@ bool Save(QWidget& window, const QDir& folder, const char* name)
     std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
     return saved;
 }
+
+// Answers the message boxes with OK, so that a run never waits for a person.
+class Unattended final : public Prompter {
+public:
+    MsgAnswer message(QWidget*, const QString&, const QString&, MsgIcon, MsgButtons) override
+    {
+        return MsgAnswer::Ok;
+    }
+    QString openFileName(QWidget*, const QString&, const QString&, QString*) override { return {}; }
+    QString saveFileName(QWidget*, const QString&, const QString&, QString*) override { return {}; }
+    void beep() override {}
+};
 
 } // namespace
 
@@ -55,6 +71,21 @@ int main(int argc, char* argv[])
     form.show();
     Settle(300);
     bool saved = Save(form, folder, "screenshot-main.png");
+
+    // The settings window after "Get Settings From Printer".
+    Unattended unattended;
+    setPrompter(&unattended);
+    ConfigState config;
+    PortSetState ports;
+    ports.ComDisplayName = printer.devicePath();
+    TFormEeprom eeprom(link, config, ports, form, &form);
+    eeprom.show();
+    Settle(300);
+    eeprom.btnReadPrintClick();
+    Settle(300);
+    saved = Save(eeprom, folder, "screenshot-eeprom.png") && saved;
+    eeprom.hide();
+    setPrompter(nullptr);
 
     form.BT_rwModeClick();
     printer.send(ByteView("Version 1.10\r\nStatus: \x00\x20 ready\r\n\xB4\xF2\xD3\xA1\xBB\xFA OK\r\n", 43));
