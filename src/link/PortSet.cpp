@@ -174,9 +174,12 @@ QRadioButton* TSetPort::radioFor(int32_t portType) const
 
 void TSetPort::runClickHandler(int32_t portType)
 {
-    static constexpr void (TSetPort::*handlers[])() = {
-        &TSetPort::RbComClick, &TSetPort::RbLptClick, &TSetPort::RbUSBClick, &TSetPort::RbUSB_PrinterModeClick};
-    (this->*handlers[portType])();
+    switch (portType) {
+    case PortSerial: RbComClick(); break;
+    case PortParallel: RbLptClick(); break;
+    case PortUsbApi: RbUSBClick(); break;
+    case PortUsbPrinter: RbUSB_PrinterModeClick(); break;
+    }
 }
 
 // Selects the radio button of `portType` and runs its click handler, even
