@@ -4,6 +4,7 @@
 // Each records the calls it gets; a test keeps a pointer before handing the
 // stand-in to a PortLink.  Calls may come from a download's worker thread; the
 // test reads the records after that thread has been joined.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -41,16 +42,31 @@ private:
     uint8_t data_ = 0;
 };
 
-// API mode: devices at the indexes in `present`, handles 100 + index.
-class FakeUsbApi final : public UsbApiLibrary {
-public:
-    std::set<int32_t> present;
-    bool failOpen = false;       // every open fails, as with a device gone
-    int32_t shortWriteAt = -1;   // the write with this number (from 0) transfers one byte less
-    std::vector<std::string> calls;
+// What a USB stand-in was given to write; it can fall one byte short once.
+struct RecordedWrites {
+    int32_t shortWriteAt = -1;  // the write with this number (from 0) transfers one byte less
     std::vector<int32_t> writeSizes;
     ByteString written;
     std::function<void(int32_t count)> onWrite;  // before each write, on the writing thread
+
+    int32_t take(const uint8_t* data, int32_t count)
+    {
+        if (onWrite)
+            onWrite(count);
+        const bool shortWrite = int32_t(writeSizes.size()) == shortWriteAt && count > 0;
+        writeSizes.push_back(count);
+        const int32_t done = shortWrite ? count - 1 : count;
+        written.append(reinterpret_cast<const char*>(data), size_t(done));
+        return done;
+    }
+};
+
+// API mode: devices at the indexes in `present`, handles 100 + index.
+class FakeUsbApi final : public UsbApiLibrary, public RecordedWrites {
+public:
+    std::set<int32_t> present;
+    bool failOpen = false;  // every open fails, as with a device gone
+    std::vector<std::string> calls;
 
     int32_t OpenDeviceX(int32_t index) override
     {
@@ -63,37 +79,18 @@ public:
         calls.push_back("SetUSBTimeouts(" + std::to_string(handle) + "," + std::to_string(read) + ","
                         + std::to_string(write) + ")");
     }
-    int32_t uWrite(int32_t, int32_t, const uint8_t* data, int32_t count) override
-    {
-        if (onWrite)
-            onWrite(count);
-        const bool shortWrite = int32_t(writeSizes.size()) == shortWriteAt && count > 0;
-        writeSizes.push_back(count);
-        const int32_t done = shortWrite ? count - 1 : count;
-        written.append(reinterpret_cast<const char*>(data), size_t(done));
-        return done;
-    }
+    int32_t uWrite(int32_t, int32_t, const uint8_t* data, int32_t count) override { return take(data, count); }
     int32_t uRead(int32_t, int32_t, uint8_t*, int32_t) override { return 0; }
 
-    int count(const std::string& call) const
-    {
-        int n = 0;
-        for (const auto& c : calls)
-            n += c == call;
-        return n;
-    }
+    auto count(const std::string& call) const { return std::count(calls.begin(), calls.end(), call); }
 };
 
 // Printer mode: `printers` printers numbered from 1.
-class FakeUsbPrinter final : public UsbPrinterLibrary {
+class FakeUsbPrinter final : public UsbPrinterLibrary, public RecordedWrites {
 public:
     int32_t printers = 0;
     bool failOpen = false;
-    int32_t shortWriteAt = -1;
     std::vector<std::string> calls;
-    std::vector<int32_t> writeSizes;
-    ByteString written;
-    std::function<void(int32_t count)> onWrite;
 
     int32_t EnumDuVUDPrinter() override { return printers; }
     int32_t OpenDuVUDPrinter(int32_t number) override
@@ -106,16 +103,7 @@ public:
     {
         calls.push_back("SetPortTimeout(" + std::to_string(write) + "," + std::to_string(read) + ")");
     }
-    int32_t WriteDuVUDPrinter(const uint8_t* data, int32_t count) override
-    {
-        if (onWrite)
-            onWrite(count);
-        const bool shortWrite = int32_t(writeSizes.size()) == shortWriteAt && count > 0;
-        writeSizes.push_back(count);
-        const int32_t done = shortWrite ? count - 1 : count;
-        written.append(reinterpret_cast<const char*>(data), size_t(done));
-        return done;
-    }
+    int32_t WriteDuVUDPrinter(const uint8_t* data, int32_t count) override { return take(data, count); }
     int32_t ReadDuVUDPrinter(uint8_t*, int32_t) override { return 0; }
 };
 
