@@ -436,5 +436,7 @@ void TSetPort::keyPressEvent(QKeyEvent* event)
 void ShowPortSetDialog(PortLink& link, PortSetState& state, MainWindowHost& host)
 {
     TSetPort dialog(link, state, host, host.hostWindow());
+    // Modal to the main window only, so that the manual F1 opens stays usable.
+    dialog.setWindowModality(Qt::WindowModal);
     dialog.exec();
 }

@@ -203,5 +203,7 @@ void TDownDialog::keyPressEvent(QKeyEvent* event)
 void ShowDownloadDialog(PortLink& link, QWidget* parent)
 {
     TDownDialog dialog(link, parent);
+    // Modal to the main window only, so that the manual F1 opens stays usable.
+    dialog.setWindowModality(Qt::WindowModal);
     dialog.exec();
 }
