@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "app/AppErrorText.h"
+
 namespace {
 
 class DialogPrompter final : public Prompter {
@@ -69,8 +71,6 @@ void ShowMessage(QWidget* parent, const QString& caption, const QString& text, M
 
 void ShowAppError(QWidget* parent, const QString& message)
 {
-    QString text = message;
-    if (!text.isEmpty() && text.back() > QChar('.'))
-        text += '.';
+    const QString text = QString::fromStdString(AppErrorText(message.toStdString()));
     prompts().message(parent, "Lumetra", text, MsgIcon::Error, MsgButtons::Ok);
 }

@@ -25,7 +25,7 @@ std::unique_ptr<DownloadFile> OpenDownloadFile(const ParsedArgs& args)
     std::string error;
     std::unique_ptr<DownloadFile> file = DownloadFile::Open(path, error);
     if (!file) {
-        TellAppError("Cannot open file \"" + path + "\". " + error);
+        TellAppError(CannotOpenFileMessage(path, error));
         throw CommandEnds{ExitUsage};
     }
     if (file->size() == 0) {
@@ -50,8 +50,7 @@ int SendFile(PrinterSession& session, DownloadFile& file, const std::string& pat
         Tell(DownloadCaption, "Write data failed!");
         return ExitPrinterFailure;
     case DownloadStatus::ReadFailed:
-        TellAppError("The file \"" + path + "\" could not be read to its end: " + std::to_string(result.bytesSent)
-                     + " of " + std::to_string(file.size()) + " bytes were sent");
+        TellAppError(ShortReadMessage(path, result, file.size()));
         return ExitPrinterFailure;
     case DownloadStatus::Sent:
         break;

@@ -8,12 +8,13 @@
 #include "cli/CliStatus.h"
 #include "cli/Messages.h"
 #include "codec/stringoperation.h"
+#include "terminal/DownLoadLoop.h"
 
 namespace {
 
 [[noreturn]] void CannotRead(const std::string& path, int error)
 {
-    TellAppError("Cannot open file \"" + path + "\". " + std::strerror(error));
+    TellAppError(CannotOpenFileMessage(path, std::strerror(error)));
     throw CommandEnds{ExitUsage};
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/AppErrorText.h"
 #include "codec/stringoperation.h"
 
 void Tell(std::string_view caption, std::string_view text)
@@ -23,10 +24,7 @@ void Tell(std::string_view caption, std::string_view text)
 
 void TellAppError(std::string_view message)
 {
-    std::string text(message);
-    if (!text.empty() && text.back() > '.')
-        text += '.';
-    Tell(AppCaption, text);
+    Tell(AppCaption, AppErrorText(message));
 }
 
 void TellReceived(ByteView bytes)

@@ -88,7 +88,7 @@ void TDownDialog::BtDownLoadClick()
     std::string error;
     const std::unique_ptr<DownloadFile> file = DownloadFile::Open(path.toStdString(), error);
     if (!file) {
-        ShowAppError(this, QString("Cannot open file \"%1\". %2").arg(path, QString::fromStdString(error)));
+        ShowAppError(this, QString::fromStdString(CannotOpenFileMessage(path.toStdString(), error)));
         return;
     }
     if (file->size() == 0) {
@@ -163,10 +163,7 @@ void TDownDialog::finishDownload(const DownloadResult& result, uint64_t size)
         tell(this, "Write data failed!");
         break;
     case DownloadStatus::ReadFailed:
-        ShowAppError(this, QString("The file \"%1\" could not be read to its end: %2 of %3 bytes were sent")
-                               .arg(EtDownFile->text())
-                               .arg(result.bytesSent)
-                               .arg(size));
+        ShowAppError(this, QString::fromStdString(ShortReadMessage(EtDownFile->text().toStdString(), result, size)));
         break;
     case DownloadStatus::Sent:
         // The printer restarts into its new firmware and leaves the bus.

@@ -40,6 +40,17 @@ std::unique_ptr<DownloadFile> DownloadFile::Open(const std::string& path, std::s
 
 DownloadFile::~DownloadFile() { ::close(fd_); }
 
+std::string CannotOpenFileMessage(const std::string& path, const std::string& reason)
+{
+    return "Cannot open file \"" + path + "\". " + reason;
+}
+
+std::string ShortReadMessage(const std::string& path, const DownloadResult& result, uint64_t size)
+{
+    return "The file \"" + path + "\" could not be read to its end: " + std::to_string(result.bytesSent) + " of "
+           + std::to_string(size) + " bytes were sent";
+}
+
 bool DownloadFile::read(uint8_t* buffer, size_t count)
 {
     while (count > 0) {

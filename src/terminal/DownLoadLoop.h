@@ -42,6 +42,11 @@ struct DownloadResult {
     uint64_t bytesSent;  // written successfully before the end or the failure
 };
 
+// The errors of a file that cannot be sent whole, worded alike by the dialog
+// and the command line.
+std::string CannotOpenFileMessage(const std::string& path, const std::string& reason);
+std::string ShortReadMessage(const std::string& path, const DownloadResult& result, uint64_t size);
+
 // Before a download on USB: the libraries' time-outs for a long transfer.
 void SetUsbDownloadTimeouts(PortLink& link);
 
