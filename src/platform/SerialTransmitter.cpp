@@ -40,8 +40,10 @@ SerialTransmitter::~SerialTransmitter()
 size_t SerialTransmitter::room()
 {
     const uint64_t head = head_.load(std::memory_order_relaxed);
+    // Sequentially consistent, as is the writer's store: a pusher that has
+    // just announced it waits either sees the freed room or gets notified.
     if (head - tailSeen_ >= Capacity)
-        tailSeen_ = tail_.load(std::memory_order_acquire);
+        tailSeen_ = tail_.load(std::memory_order_seq_cst);
     return Capacity - static_cast<size_t>(head - tailSeen_);
 }
 
@@ -195,7 +197,9 @@ void SerialTransmitter::run()
             if (error != EINTR)
                 waitForWake(true);
         } else {
-            failed_.store(true, std::memory_order_release);
+            // Sequentially consistent, so the waiting pusher cannot miss it
+            // and sit out its whole time-out on a line that is gone.
+            failed_.store(true, std::memory_order_seq_cst);
             io.unlock();
             notifyRoom();
         }
