@@ -83,7 +83,8 @@ bool PortLink::SerialWrite(const uint8_t* data, int32_t count)
                                              WriteTimeoutMs.load(std::memory_order_relaxed));
     if (accepted == static_cast<size_t>(count))
         return true;
-    // Only what the device has not yet taken is thrown away; what it accepted goes out.
+    // Only a failed write purges: what is still queued is dropped, so it
+    // cannot reach the printer long after the caller was told the send failed.
     d->serial->purge(SerialDevice::Transmit);
     return false;
 }
