@@ -29,6 +29,8 @@ class TMainForm : public QMainWindow, public MainWindowHost {
 public:
     static constexpr int ClientWidth = 723;
     static constexpr int ClientHeight = 499;
+    // How much lower the window gets when "Show S&tatus Bar" hides the bar.
+    static constexpr int StatusBarRoom = 545 - 520;
 
     explicit TMainForm(PortLink& link, QWidget* parent = nullptr);
     ~TMainForm() override;

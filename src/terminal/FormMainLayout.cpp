@@ -281,8 +281,8 @@ void TMainForm::applyLayout(bool receiveShown)
 
 void TMainForm::setWindowHeightForStatusBar()
 {
-    // The client area loses or regains the status bar's height; the panels keep theirs.
+    // The window is 545 pixels high with the status bar and 520 without it,
+    // whatever height the style gives the bar itself.
     const int fullHeight = menuBar()->sizeHint().height() + ClientHeight;
-    const int statusHeight = statusBar()->sizeHint().height();
-    setFixedSize(ClientWidth, fullHeight - (m_statusBar->isChecked() ? 0 : statusHeight));
+    setFixedSize(ClientWidth, fullHeight - (m_statusBar->isChecked() ? 0 : StatusBarRoom));
 }
