@@ -22,7 +22,9 @@ constexpr size_t SerialReadBytes = 64 * 1024;  // read ahead of the one-byte wri
 
 std::unique_ptr<DownloadFile> DownloadFile::Open(const std::string& path, std::string& error)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO chosen by mistake would hold the window until
+    // something wrote to it; it is refused as empty below instead.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = std::strerror(errno);
         return nullptr;
@@ -33,6 +35,7 @@ std::unique_ptr<DownloadFile> DownloadFile::Open(const std::string& path, std::s
         ::close(fd);
         return nullptr;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // Only a regular file has a size; anything else counts as empty.
     const uint64_t size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
     return std::unique_ptr<DownloadFile>(new DownloadFile(fd, size));

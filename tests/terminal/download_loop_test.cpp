@@ -2,7 +2,10 @@
 // progress bar's steps and waits, and the failures that end it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -241,6 +244,23 @@ TEST_F(DownloadLoop, OpeningReportsWhyAndSizesOnlyRegularFiles)
     auto device = DownloadFile::Open("/dev/null", error);
     ASSERT_TRUE(device);
     EXPECT_EQ(device->size(), 0u);  // refused as empty by the dialog
+}
+
+TEST_F(DownloadLoop, FifoIsRefusedAsEmptyWithoutWaitingForAWriter)
+{
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto opening = std::async(std::launch::async, [&] {
+        std::string error;
+        return DownloadFile::Open(fifo, error);
+    });
+    const bool returned = opening.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!returned)  // a writer releases the blocked open, so the test ends either way
+        ::close(::open(fifo.c_str(), O_WRONLY));
+    EXPECT_TRUE(returned);
+    const auto file = opening.get();
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->size(), 0u);
 }
 
 } // namespace
