@@ -482,6 +482,7 @@ void TMainForm::m_setEepromClick()
         ShowMessage(this, "Config EEPROM", PortFirst, MsgIcon::Information);
         return;
     }
+    stopSending();  // a page's bytes must not split the window's read and write commands
     if (ReceiveAreaShown)
         stopReceiveThread();
     DrainToReceiveArea();

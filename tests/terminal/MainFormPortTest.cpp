@@ -344,6 +344,36 @@ private slots:
         QCOMPARE(prompter.texts(), QStringList{"Are you sure to exit Lumetra?"});
     }
 
+    void dialogsThatWriteStopASendFirst_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Config EEPROM") << "m_setEeprom";
+        QTest::newRow("DownLoad") << "m_downLoad";
+    }
+
+    void dialogsThatWriteStopASendFirst()
+    {
+        QFETCH(QString, action);
+        form->MemoSend->setText8(ByteString(2 * 1024 * 1024, 'p'));
+        form->m_send->trigger();
+        QVERIFY(printer->waitForReceived(1000));
+        bool sendingWhileOpen = true;
+        int writesWhileOpen = -1;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            sendingWhileOpen = form->sending();
+            const int writes = probed->probe->writes.load();
+            QTest::qWait(300);
+            writesWhileOpen = probed->probe->writes.load() - writes;
+            dialog->close();
+        });
+        form->findChild<QAction*>(action)->trigger();
+        QVERIFY(!sendingWhileOpen);
+        QCOMPARE(writesWhileOpen, 0);  // no page byte mixes into the dialog's commands
+        QVERIFY(form->m_send->isEnabled());
+    }
+
     void cancellingTheCloseQueryLeavesPortAndListening()
     {
         form->BT_rwModeClick();
