@@ -140,13 +140,29 @@ void SerialTransmitter::notifyRoom()
     }
 }
 
-void SerialTransmitter::waitForWake(bool alsoWritable)
+void SerialTransmitter::markFailed()
 {
-    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {fd_, POLLOUT, 0}};
-    if (poll(fds, alsoWritable ? 2 : 1, -1) > 0 && (fds[0].revents & POLLIN)) {
+    // Sequentially consistent, so the waiting pusher cannot miss it and sit
+    // out its whole time-out on a line that is gone.
+    failed_.store(true, std::memory_order_seq_cst);
+    notifyRoom();
+}
+
+void SerialTransmitter::waitForWake(Line line)
+{
+    // The line is watched for a hang-up even while idle: otherwise the next
+    // write after one would be reported as accepted and its bytes could
+    // never go out.  A failed line is left alone, as it stays hung up.
+    const short events = line == Line::Writable ? POLLOUT : 0;
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {fd_, events, 0}};
+    if (poll(fds, line == Line::Ignored ? 1 : 2, -1) <= 0)
+        return;
+    if (fds[0].revents & POLLIN) {
         eventfd_t ignored;
         eventfd_read(wakeFd_, &ignored);
     }
+    if (line != Line::Ignored && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)))
+        markFailed();
 }
 
 bool SerialTransmitter::moreComesSoon()
@@ -167,7 +183,7 @@ void SerialTransmitter::run()
 {
     while (!stop_.load()) {
         if (failed_.load()) {
-            waitForWake(false);
+            waitForWake(Line::Ignored);
             continue;
         }
         std::unique_lock io(ioMutex_);
@@ -179,7 +195,7 @@ void SerialTransmitter::run()
                 continue;
             writerIdle_.store(true, std::memory_order_seq_cst);
             if (head_.load(std::memory_order_seq_cst) == tail_.load() && !stop_.load())
-                waitForWake(false);
+                waitForWake(Line::Watched);
             writerIdle_.store(false);
             continue;
         }
@@ -195,13 +211,10 @@ void SerialTransmitter::run()
         } else if (written == 0 || error == EAGAIN || error == EINTR) {
             io.unlock();
             if (error != EINTR)
-                waitForWake(true);
+                waitForWake(Line::Writable);
         } else {
-            // Sequentially consistent, so the waiting pusher cannot miss it
-            // and sit out its whole time-out on a line that is gone.
-            failed_.store(true, std::memory_order_seq_cst);
             io.unlock();
-            notifyRoom();
+            markFailed();
         }
     }
 }

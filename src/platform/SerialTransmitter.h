@@ -41,7 +41,11 @@ private:
     bool moreComesSoon();
     size_t room();
     void wakeWriter();
-    void waitForWake(bool alsoWritable);
+    // What a wait watches besides the wake-up: nothing, hang-ups, or also
+    // room in the device.
+    enum class Line { Ignored, Watched, Writable };
+    void waitForWake(Line line);
+    void markFailed();
     void notifyRoom();
 
     const int fd_;

@@ -7,7 +7,9 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include "PtyPair.h"
 #include "TestSupport.h"
@@ -164,6 +166,24 @@ TEST_F(SerialDeviceOnPty, HangUpMidWriteEndsTheWriteAndFailsLaterCalls)
     EXPECT_FALSE(device.waitForInput(100));
     EXPECT_GE(Clock::now() - start, milliseconds(90));
     device.close();
+}
+
+TEST(SerialTransmitterOnPty, HangUpWhileIdleFailsTheNextWrite)
+{
+    // A write after the printer went away must not be reported as accepted.
+    PtyPair pty;
+    const int fd = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    {
+        SerialTransmitter transmitter(fd);
+        const uint8_t byte = 'x';
+        ASSERT_EQ(transmitter.push(&byte, 1, 1000), 1u);
+        ASSERT_EQ(pty.receive(1), "x");
+        pty.hangUp();
+        EXPECT_TRUE(WaitUntil([&] { return transmitter.failed(); }));
+        EXPECT_EQ(transmitter.push(&byte, 1, 1000), 0u);
+    }
+    ::close(fd);
 }
 
 }  // namespace
