@@ -7,6 +7,7 @@
 namespace {
 
 constexpr std::string_view Blanks = " \t\r\v\f";
+constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view Trim(std::string_view text)
 {
@@ -68,9 +69,15 @@ bool Blank(std::string_view line) { return Trim(line).empty(); }
 IniFile::Line::Line(std::string lineText, std::string lineEnding)
     : text(std::move(lineText)), ending(std::move(lineEnding))
 {
-    const auto section = SectionName(text);
+    // An editor that saves with a UTF-8 byte order mark puts it before the
+    // first section; unseen, that section's values would silently become
+    // the defaults.  The mark itself stays in the file's bytes.
+    std::string_view classified = text;
+    if (classified.starts_with(Utf8ByteOrderMark))
+        classified.remove_prefix(Utf8ByteOrderMark.size());
+    const auto section = SectionName(classified);
     header = section.has_value();
-    name = std::string(section ? *section : KeyName(text).value_or(""));
+    name = std::string(section ? *section : KeyName(classified).value_or(""));
 }
 
 IniFile IniFile::Parse(std::string_view bytes)

@@ -53,6 +53,15 @@ TEST(IniFileRead, FindsSectionsAndKeysWithoutRegardToCase)
         EXPECT_EQ(file.ReadString(c.section, c.key, "(default)"), c.expected) << c.section << "/" << c.key;
 }
 
+TEST(IniFileRead, ByteOrderMarkBeforeTheFirstSectionIsSkipped)
+{
+    const std::string bytes = "\xEF\xBB\xBF[Label Len]\r\nLabelLen=0190\r\n";
+    IniFile file = IniFile::Parse(bytes);
+    EXPECT_EQ(file.ReadString("Label Len", "LabelLen", "400"), "0190");
+    file.WriteString("Label Len", "LabelLen", "0200");
+    EXPECT_EQ(file.bytes(), "\xEF\xBB\xBF[Label Len]\r\nLabelLen=0200\r\n");
+}
+
 TEST(IniFileWrite, FreshFileListsSectionsInWriteOrder)
 {
     IniFile file;
