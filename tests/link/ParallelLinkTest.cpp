@@ -77,19 +77,24 @@ INSTANTIATE_TEST_SUITE_P(Status, NotReadyPrinter,
 
 TEST_F(ParallelLink, EachByteGetsAFreshDeadline)
 {
-    // Busy for a while before every byte, each wait well inside the time-out.
-    link().WriteTimeoutMs = 2000;
-    auto busyUntil = Clock::now() + milliseconds(30);
+    // Busy for a while after every strobe: each wait is well inside the
+    // time-out, all of them together are not.
+    constexpr size_t Bytes = 5;
+    link().WriteTimeoutMs = 400;
+    size_t strobesSeen = 0;
+    auto busyUntil = Clock::now() + milliseconds(100);
     fake.registers->status = [&](int) {
-        if (Clock::now() < busyUntil)
-            return Busy;
-        return Ready;
+        const size_t strobes = fake.registers->writes.size() / 3;
+        if (strobes != strobesSeen) {
+            strobesSeen = strobes;
+            busyUntil = Clock::now() + milliseconds(100);
+        }
+        return Clock::now() < busyUntil ? Busy : Ready;
     };
-    for (char c : std::string("xyz")) {
-        busyUntil = Clock::now() + milliseconds(30);
-        ASSERT_TRUE(link().PortWrite(ByteView(&c, 1)));
-    }
-    EXPECT_EQ(fake.registers->writes.size(), 9u);
+    const auto start = Clock::now();
+    EXPECT_TRUE(link().PortWrite(ByteView("abcde")));
+    EXPECT_GT(Clock::now() - start, milliseconds(400));
+    EXPECT_EQ(fake.registers->writes.size(), 3 * Bytes);
 }
 
 TEST_F(ParallelLink, BytesBeforeTheOneThatTimedOutHaveBeenSent)
