@@ -42,12 +42,14 @@ EepromAccess::EepromAccess(PortLink& link, ConfigModel& model, ConfigUi& ui, Ans
 
 // Waits only as long as the answer needs, never past the time-out: an entry's
 // until its line end, or a quiet gap once its four characters are in; the
-// version's until a quiet gap.  Whatever has arrived by the time-out is
-// taken, as a single read after the full wait would.
+// version's until a quiet gap once its four characters are in, since those
+// decide whether the advanced entries exist and a line may pause inside them.
+// Whatever has arrived by the time-out is taken, as a single read after the
+// full wait would.
 ByteString EepromAccess::ReceiveAnswer(bool endsAtLineEnd)
 {
     const auto deadline = Clock::now() + milliseconds(timing_.timeoutMs);
-    const size_t enoughForGap = endsAtLineEnd ? 4 : 1;
+    constexpr size_t enoughForGap = 4;
     ByteString answer;
     for (;;) {
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();

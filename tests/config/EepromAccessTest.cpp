@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "TestSupport.h"
 #include "VirtualPrinter.h"
@@ -250,6 +251,28 @@ TEST_P(EepromSequences, PrinterTooSlowForAnEntry)
     EXPECT_TRUE(model["btnReadPrint"].enabled);
     EXPECT_FALSE(model["btnSetPrint"].enabled);
     EXPECT_FALSE(model["btnWrintFile"].enabled);
+}
+
+// A line that pauses inside the version answer must not cut it short: its
+// first four characters decide how many entries there are.
+TEST_P(EepromSequences, VersionAnswerThatPausesInItsFirstFourCharacters)
+{
+    printer.setSilent(true);
+    const ByteString version = advanced() ? "SIM-TL200" : "VORN-TL200";
+    std::thread answer([&] {
+        EXPECT_TRUE(WaitUntil([&] { return printer.transcript() == "\x02v"; }));
+        printer.send(version.substr(0, 2));
+        printer.waitUntilSent();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // five quiet gaps
+        printer.setSilent(false);
+        printer.send(version.substr(2));
+    });
+    access.ReadAll();
+    answer.join();
+    EXPECT_EQ(state.Advanced, advanced());
+    EXPECT_EQ(printer.transcript(), ReadCommands(ReadSequence(advanced())));
+    EXPECT_EQ(ui.messages, std::vector<std::string>{ReadSucceeded});
+    EXPECT_EQ(ui.receiveArea, "");
 }
 
 TEST_P(EepromSequences, AnswerThatIsNotHexStopsTheReadAll)
