@@ -13,7 +13,10 @@ public:
     MsgAnswer message(QWidget* parent, const QString& caption, const QString& text,
                       MsgIcon icon, MsgButtons buttons) override
     {
-        QMessageBox box(toQtIcon(icon), caption, text, QMessageBox::NoButton, parent);
+        // Messages break lines with CR as the printer's answers do; Qt breaks only at LF.
+        QString shown = text;
+        shown.replace("\r\n", "\n").replace('\r', '\n');
+        QMessageBox box(toQtIcon(icon), caption, shown, QMessageBox::NoButton, parent);
         switch (buttons) {
         case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
         case MsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
