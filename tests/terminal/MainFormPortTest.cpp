@@ -358,19 +358,19 @@ private slots:
         form->m_send->trigger();
         QVERIFY(printer->waitForReceived(1000));
         bool sendingWhileOpen = true;
-        int writesWhileOpen = -1;
+        int writesWhenOpened = -1;
         QTimer::singleShot(0, [&] {
             QWidget* dialog = QApplication::activeModalWidget();
             QVERIFY(dialog);
             sendingWhileOpen = form->sending();
-            const int writes = probed->probe->writes.load();
-            QTest::qWait(300);
-            writesWhileOpen = probed->probe->writes.load() - writes;
+            writesWhenOpened = probed->probe->writes.load();
             dialog->close();
         });
         form->findChild<QAction*>(action)->trigger();
         QVERIFY(!sendingWhileOpen);
-        QCOMPARE(writesWhileOpen, 0);  // no page byte mixes into the dialog's commands
+        QTest::qWait(300);
+        // No page byte can mix into the dialog's commands.
+        QCOMPARE(probed->probe->writes.load(), writesWhenOpened);
         QVERIFY(form->m_send->isEnabled());
     }
 
