@@ -97,7 +97,11 @@ void TMainForm::connectHandlers()
         connect(button, &QAbstractButton::clicked, this, handler);
     };
     const auto command = [this](QAction* action, QToolButton* button, void (MaintenanceCommands::*run)()) {
-        const auto handler = [this, run] { (maintenance_.get()->*run)(); };
+        // A command's bytes must not mix into a page that is still going out.
+        const auto handler = [this, run] {
+            stopSending();
+            (maintenance_.get()->*run)();
+        };
         connect(action, &QAction::triggered, this, handler);
         if (button)
             connect(button, &QToolButton::clicked, this, handler);

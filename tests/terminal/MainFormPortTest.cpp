@@ -374,6 +374,20 @@ private slots:
         QVERIFY(form->m_send->isEnabled());
     }
 
+    void maintenanceCommandStopsASendFirst()
+    {
+        form->MemoSend->setText8(ByteString(2 * 1024 * 1024, 'p'));
+        form->m_send->trigger();
+        QVERIFY(printer->waitForReceived(1000));
+        form->btnCheckSelf->click();
+        QVERIFY(!form->sending());
+        // The test-page command is the last thing the printer gets: no page byte follows it.
+        const ByteString received = settledTranscript();
+        QVERIFY(received.size() >= 2);
+        QCOMPARE(received.substr(received.size() - 2), ByteString("\x02Z"));
+        QVERIFY(form->m_send->isEnabled());
+    }
+
     void cancellingTheCloseQueryLeavesPortAndListening()
     {
         form->BT_rwModeClick();
