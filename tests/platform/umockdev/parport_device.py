@@ -4,10 +4,11 @@
 # of ready, busy, paperout, error; read on every status read), and every data
 # and control write is appended to LUMETRA_PARPORT_LOG as "D xx" or "C xx".
 # Usage: umockdev-wrapper /usr/bin/python3 parport_device.py PROGRAM [ARGS]
-import errno, os, subprocess, sys, threading
+import errno, os
 import gi
 gi.require_version('UMockdev', '1.0')
-from gi.repository import GLib, UMockdev
+from gi.repository import UMockdev
+from testbed_run import run_program_in
 
 PPCLAIM, PPRELEASE = 0x708b, 0x708c
 PPRSTATUS, PPRDATA, PPRCONTROL = 0x80017081, 0x80017085, 0x80017083
@@ -53,12 +54,4 @@ handler = UMockdev.IoctlBase()
 handler.connect('handle-ioctl', handle)
 testbed.attach_ioctl('/dev/parport0', handler)
 
-env = dict(os.environ, UMOCKDEV_DIR=testbed.get_root_dir())
-loop = GLib.MainLoop()
-result = {}
-def run():
-    result['rc'] = subprocess.run(sys.argv[1:], env=env).returncode
-    GLib.idle_add(loop.quit)
-threading.Thread(target=run).start()
-loop.run()
-sys.exit(result['rc'])
+run_program_in(testbed)

@@ -5,10 +5,11 @@
 # and echoes anything else.  Replies wait in a buffer; each IN transfer takes
 # what fits and leaves the rest.
 # Usage: umockdev-wrapper /usr/bin/python3 usb_device.py PROGRAM [ARGS]  (run from this folder)
-import errno, os, struct, subprocess, sys, threading
+import errno, struct
 import gi
 gi.require_version('UMockdev', '1.0')
-from gi.repository import GLib, UMockdev
+from gi.repository import UMockdev
+from testbed_run import run_program_in
 
 SUBMITURB, REAPURB, REAPURBNDELAY = 0x8038550a, 0x4008550c, 0x4008550d
 CLAIM, RELEASE, SETINTERFACE, CLEAR_HALT = 0x8004550f, 0x80045510, 0x80085504, 0x80045515
@@ -87,12 +88,4 @@ handler = UMockdev.IoctlBase()
 handler.connect('handle-ioctl', handle)
 testbed.attach_ioctl(NODE, handler)
 
-env = dict(os.environ, UMOCKDEV_DIR=testbed.get_root_dir())
-loop = GLib.MainLoop()
-result = {}
-def run():
-    result['rc'] = subprocess.run(sys.argv[1:], env=env).returncode
-    GLib.idle_add(loop.quit)
-threading.Thread(target=run).start()
-loop.run()
-sys.exit(result['rc'])
+run_program_in(testbed)
