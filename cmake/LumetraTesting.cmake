@@ -2,7 +2,15 @@
 #   lumetra_gtest(NAME SOURCES... [LIBS ...] [LABELS ...])  GoogleTest, core code
 #   lumetra_qtest(NAME SOURCES... [LIBS ...] [LABELS ...])  Qt Test, windows (offscreen)
 include(GoogleTest)
-find_package(GTest REQUIRED)
+if(CMAKE_CROSSCOMPILING)
+  # No GoogleTest binaries for the target: build Debian's sources (package
+  # googletest) with it; they define the GTest:: targets.
+  set(LUMETRA_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for cross builds")
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${LUMETRA_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+else()
+  find_package(GTest REQUIRED)
+endif()
 
 function(lumetra_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})

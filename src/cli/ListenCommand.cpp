@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "cli/CliStatus.h"
 #include "cli/Command.h"
 #include "cli/Messages.h"
@@ -29,6 +33,20 @@ constexpr int PollMs = 100;
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
+#ifdef _WIN32
+// Ctrl+C, Ctrl+Break and closing the console end the listening.  The
+// handler runs on a thread of its own; the console is closed only when it returns.
+BOOL WINAPI OnConsoleEvent(DWORD)
+{
+    interrupted = true;
+    return TRUE;
+}
+
+void CatchInterrupts()
+{
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+#else
 void OnInterrupt(int) { interrupted = true; }
 
 // SIGINT and SIGTERM end the listening; the wait for input returns at once.
@@ -40,6 +58,7 @@ void CatchInterrupts()
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
+#endif
 
 int SecondsOption(const ParsedArgs& args)
 {

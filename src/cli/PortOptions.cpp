@@ -13,7 +13,11 @@
 namespace {
 
 constexpr OptionInfo Options[] = {
+#ifdef _WIN32
+    {"port", 'p', "NAME", "COMn or \\\\.\\COMn; default COM1"},
+#else
     {"port", 'p', "NAME", "COMn, a device path, LPT1, LPT2, usb:N or usb-printer:N; default COM1"},
+#endif
     {"baud", 'b', "RATE", "2400, 4800, 9600, 19200, 38400, 56000, 57600 or 115200; default 38400"},
     {"data-bits", 0, "BITS", "7 or 8; default 8"},
     {"parity", 0, "PARITY", "odd, even or none; default none"},
@@ -64,6 +68,20 @@ int32_t UsbNumber(std::string_view text, std::string_view prefix)
     throw CommandEnds{ExitUsage};
 }
 
+// The parallel port and both USB modes are built on Linux devices (ppdev,
+// libusb, the kernel's printer class).
+PortChoice OnThisPlatform(const PortChoice& choice, std::string_view name)
+{
+#ifdef _WIN32
+    if (choice.portType != PortSerial)
+        throw UsageError(std::string(name) + ": parallel and USB printers work in the Linux build only; "
+                         "this Windows build talks to COM ports");
+#else
+    (void)name;
+#endif
+    return choice;
+}
+
 }  // namespace
 
 OptionList ConnectionOptions() { return Options; }
@@ -87,20 +105,20 @@ PortChoice PortChoiceFrom(const ParsedArgs& args)
             RefusePortName();
         choice.portType = PortUsbApi;
         choice.usbNumber = number;
-        return choice;
+        return OnThisPlatform(choice, name);
     }
     if (const int32_t number = UsbNumber(name, "usb-printer:")) {
         if (number < 0)
             RefusePortName();
         choice.portType = PortUsbPrinter;
         choice.usbNumber = number;
-        return choice;
+        return OnThisPlatform(choice, name);
     }
     for (const LptChoice& lpt : LptChoices)
         if (SameLetters(name, lpt.item)) {
             choice.portType = PortParallel;
             choice.lpt = &lpt;
-            return choice;
+            return OnThisPlatform(choice, name);
         }
 
     const auto target = ResolveSerialPortName(name);

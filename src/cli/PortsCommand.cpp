@@ -18,6 +18,7 @@ void PrintLine(const std::string& port, const std::string& shownAs = {})
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
+#ifndef _WIN32
 // As the dialog finds them: the API-mode devices, and the printer-mode
 // printers only when there is no API-mode device.
 void ListUsb(PortLink& link)
@@ -31,16 +32,19 @@ void ListUsb(PortLink& link)
     for (int32_t number = 1; number <= printers; ++number)
         PrintLine("usb-printer:" + std::to_string(number), "USB-" + std::to_string(number));
 }
+#endif
 
 int Run(const ParsedArgs& args)
 {
     ExpectArguments(args, 0, "");
     for (const std::string& device : ListSerialDevices())
         PrintLine(device);
+#ifndef _WIN32
     for (const LptChoice& lpt : LptChoices)
         PrintLine(std::string(lpt.item));
     PortLink link;
     ListUsb(link);
+#endif
     std::fflush(stdout);
     return ExitSuccess;
 }
@@ -51,10 +55,15 @@ const Command PortsCommand{
     "ports",
     "",
     "List the serial, parallel and USB printer ports found",
+#ifdef _WIN32
+    "Lists the COM ports Windows knows (its device map), one per line, in the\n"
+    "form --port takes.",
+#else
     "Lists the ports the port settings dialog offers, one per line, in the form\n"
     "--port takes: the serial devices present (ttyUSB, ttyACM, ttyS, their stable\n"
     "by-id names and the virtual printer's link), LPT1 and LPT2, and the USB\n"
     "printers found, followed by a tab and the name the dialog shows for them.",
+#endif
     {},
     false,
     Run,

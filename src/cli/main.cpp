@@ -4,6 +4,11 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "cli/CliStatus.h"
 #include "cli/Command.h"
 #include "cli/Messages.h"
@@ -38,10 +43,15 @@ std::string ProgramHelp()
     }
     text += "\nConnection options (every command that talks to the printer):\n";
     text += OptionsHelp(ConnectionOptions());
+#ifdef _WIN32
+    text += "\nPorts: COMn, or \\\\.\\COMn for any number.  'ports' lists the COM ports\n"
+            "Windows knows.  Parallel and USB printers work in the Linux build only.\n\n";
+#else
     text += "\nPorts: COMn opens /dev/ttyS<n-1>; a path opens that serial device; LPT1 and\n"
             "LPT2 are the parallel ports at 378 and 278; usb:N is DUVUD-N in API mode,\n"
-            "usb-printer:N the Nth printer in printer mode.  'ports' lists them.\n\n"
-            "Run '" + std::string(Program) + " COMMAND --help' for a command's options.\n";
+            "usb-printer:N the Nth printer in printer mode.  'ports' lists them.\n\n";
+#endif
+    text += "Run '" + std::string(Program) + " COMMAND --help' for a command's options.\n";
     return text;
 }
 
@@ -127,6 +137,11 @@ int Run(std::vector<std::string> args)
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    // Bytes in and out unchanged: no CR added before LF, no Ctrl+Z as the end.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     try {
         return Run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const CommandEnds& end) {

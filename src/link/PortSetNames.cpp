@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+
+// The device names of Linux; those of Windows are in PortSetNamesWin32.cpp.
+#ifndef _WIN32
 #include <filesystem>
 #include <grp.h>
 #include <sys/stat.h>
@@ -10,10 +13,13 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+#endif
 
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+#ifndef _WIN32
 
 // Orders names so that runs of digits compare by value: ttyS2 before ttyS10.
 bool naturalLess(const std::string& a, const std::string& b)
@@ -56,6 +62,7 @@ std::vector<std::string> entriesWithPrefix(const std::string& dir, std::string_v
     std::sort(found.begin(), found.end(), naturalLess);
     return found;
 }
+#endif
 
 } // namespace
 
@@ -79,6 +86,7 @@ bool IsValidComName(std::string_view name)
     return std::all_of(name.begin() + 4, name.end(), isDigit);
 }
 
+#ifndef _WIN32
 std::string ComNameToDevice(std::string_view name)
 {
     if (!IsValidComName(name))
@@ -145,6 +153,7 @@ std::string VirtualPrinterLinkPath()
     const std::string dir = runtimeDir && *runtimeDir ? runtimeDir : "/tmp";
     return dir + "/lumetra-printer";
 }
+#endif
 
 const LptChoice& LptChoiceFor(std::string_view item)
 {

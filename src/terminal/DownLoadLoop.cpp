@@ -18,13 +18,20 @@ constexpr size_t BlockBytes = 1000;
 constexpr int LastBlockBar = 94;            // where the bar stops during the blocks
 constexpr size_t SerialReadBytes = 64 * 1024;  // read ahead of the one-byte writes
 
+#ifdef _WIN32
+// Binary, so that CR LF reach the printer as they are in the file.
+constexpr int OpenFlags = O_RDONLY | O_BINARY;
+#else
+// Without O_NONBLOCK a FIFO chosen by mistake would hold the window until
+// something wrote to it; it is refused as empty below instead.
+constexpr int OpenFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+#endif
+
 } // namespace
 
 std::unique_ptr<DownloadFile> DownloadFile::Open(const std::string& path, std::string& error)
 {
-    // Without O_NONBLOCK a FIFO chosen by mistake would hold the window until
-    // something wrote to it; it is refused as empty below instead.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), OpenFlags);
     if (fd < 0) {
         error = std::strerror(errno);
         return nullptr;
@@ -35,7 +42,9 @@ std::unique_ptr<DownloadFile> DownloadFile::Open(const std::string& path, std::s
         ::close(fd);
         return nullptr;
     }
+#ifndef _WIN32
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+#endif
     // Only a regular file has a size; anything else counts as empty.
     const uint64_t size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
     return std::unique_ptr<DownloadFile>(new DownloadFile(fd, size));

@@ -1,0 +1,19 @@
+#pragma once
+// The device control block a serial open asks for, worked out from the
+// dialog's codes without touching a device.
+#include <windows.h>
+
+#include <string>
+
+#include "link/SerialDevice.h"
+
+struct CommLine {
+    DCB dcb{};
+    std::string error;  // non-empty: the settings cannot be applied
+};
+
+// `current` is what GetCommState read; members the settings do not name keep their values.
+CommLine ComputeCommLine(const DCB& current, const SerialSettings& settings);
+
+// Characters per second on the line: start bit, data bits, parity bit, stop bits.
+double LineBytesPerSecond(const SerialSettings& settings);

@@ -1,0 +1,196 @@
+#include "platform/Win32Transmitter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include "platform/Win32CommIo.h"
+
+Win32Transmitter::Win32Transmitter(Win32CommIo& io, HANDLE port, double bytesPerSecond)
+    : io_(io),
+      port_(port),
+      bytesPerSecond_(bytesPerSecond),
+      event_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+      ring_(std::make_unique<uint8_t[]>(Capacity))
+{
+    if (!event_)
+        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CreateEvent");
+    try {
+        writer_ = std::thread([this] { run(); });
+    } catch (...) {
+        CloseHandle(event_);
+        throw;
+    }
+}
+
+Win32Transmitter::~Win32Transmitter()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
+    CloseHandle(event_);
+}
+
+Win32Transmitter::Clock::time_point Win32Transmitter::stallDeadlineLocked() const
+{
+    const auto lineTime = std::chrono::duration<double>(static_cast<double>(inDriver_) / bytesPerSecond_);
+    return lastProgress_ + std::chrono::milliseconds(timeoutMs_)
+        + std::chrono::ceil<std::chrono::milliseconds>(lineTime);
+}
+
+size_t Win32Transmitter::push(const uint8_t* data, size_t count, uint32_t timeoutMs)
+{
+    std::unique_lock lock(mutex_);
+    timeoutMs_ = timeoutMs;
+    size_t queued = 0;
+    for (;;) {
+        if (failed_ || stop_)
+            return queued;
+        const size_t n = std::min(Capacity - static_cast<size_t>(head_ - tail_), count - queued);
+        if (n > 0) {
+            const size_t offset = static_cast<size_t>(head_ % Capacity);
+            const size_t first = std::min(n, Capacity - offset);
+            std::memcpy(&ring_[offset], data + queued, first);
+            std::memcpy(&ring_[0], data + queued + first, n - first);
+            head_ += n;
+            queued += n;
+            if (writerIdle_) {
+                writerIdle_ = false;
+                changed_.notify_all();
+            }
+        }
+        if (queued == count)
+            return queued;
+        // The queue is full, so the writer has a write under way.
+        const auto deadline = stallDeadlineLocked();
+        if (Clock::now() >= deadline)
+            return queued;
+        changed_.wait_until(lock, deadline);
+    }
+}
+
+void Win32Transmitter::purge()
+{
+    std::lock_guard lock(mutex_);
+    tail_ = head_;
+    ++purges_;
+    failed_ = false;
+    // Ends a write under way too; the writer sees the purge and counts nothing.
+    io_.purge(port_, PURGE_TXABORT | PURGE_TXCLEAR);
+    changed_.notify_all();
+}
+
+size_t Win32Transmitter::flush(uint32_t stallMs)
+{
+    std::unique_lock lock(mutex_);
+    timeoutMs_ = stallMs;
+    while (head_ != tail_ && !failed_ && !stop_) {
+        const auto deadline = stallDeadlineLocked();
+        if (Clock::now() >= deadline)
+            break;
+        changed_.wait_until(lock, deadline);
+    }
+    const size_t unsent = static_cast<size_t>(head_ - tail_);
+    lock.unlock();
+    return unsent + driverBacklog(stallMs);
+}
+
+// What the driver still has to send, once it stops shrinking.
+size_t Win32Transmitter::driverBacklog(uint32_t stallMs)
+{
+    DWORD queued = 0;
+    DWORD before = MAXDWORD;
+    auto lastProgress = Clock::now();
+    while (io_.outputQueue(port_, queued) && queued > 0) {
+        const auto now = Clock::now();
+        if (queued < before)
+            lastProgress = now;
+        const auto lineTime = std::chrono::duration<double>(queued / bytesPerSecond_);
+        if (now - lastProgress > std::chrono::milliseconds(stallMs) + lineTime)
+            return queued;
+        before = queued;
+        Sleep(PollMs);
+    }
+    return 0;
+}
+
+void Win32Transmitter::run()
+{
+    std::vector<uint8_t> chunk(ChunkBytes);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        writerIdle_ = true;
+        changed_.wait(lock, [this] { return stop_ || (!failed_ && head_ != tail_); });
+        writerIdle_ = false;
+        if (stop_)
+            return;
+        // A copy: a purge may let new bytes into the ring while the driver
+        // still reads the old ones.
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(head_ - tail_, ChunkBytes));
+        const size_t offset = static_cast<size_t>(tail_ % Capacity);
+        const size_t first = std::min(count, Capacity - offset);
+        std::memcpy(chunk.data(), &ring_[offset], first);
+        std::memcpy(chunk.data() + first, &ring_[0], count - first);
+        const uint64_t purges = purges_;
+        inDriver_ = count;
+        lastProgress_ = Clock::now();
+        lock.unlock();
+
+        const size_t sent = writeChunk(chunk.data(), count);
+
+        lock.lock();
+        inDriver_ = 0;
+        if (purges != purges_)
+            continue;
+        tail_ += sent;
+        if (sent > 0)
+            lastProgress_ = Clock::now();
+        if (sent < count && !stop_)
+            failed_ = true;
+        changed_.notify_all();
+    }
+}
+
+size_t Win32Transmitter::writeChunk(const uint8_t* data, size_t count)
+{
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = event_;
+    DWORD written = 0;
+    switch (io_.write(port_, data, static_cast<DWORD>(count), overlapped, written)) {
+    case Win32CommIo::Started::Done:
+        return written;
+    case Win32CommIo::Started::Failed:
+        return 0;
+    case Win32CommIo::Started::Pending:
+        break;
+    }
+    DWORD before = MAXDWORD;
+    for (;;) {
+        const DWORD waited = io_.wait(overlapped, PollMs);
+        if (waited == WAIT_OBJECT_0) {
+            // An aborted write (a purge) still reports what it sent.
+            io_.result(port_, overlapped, written, false);
+            return written;
+        }
+        if (waited != WAIT_TIMEOUT)
+            break;
+        DWORD queued = 0;
+        const bool counted = io_.outputQueue(port_, queued) && queued > 0;
+        std::lock_guard lock(mutex_);
+        if (counted) {
+            if (queued < before)
+                lastProgress_ = Clock::now();
+            before = queued;
+            inDriver_ = queued;
+        }
+        if (stop_ || Clock::now() >= stallDeadlineLocked())
+            break;
+    }
+    io_.cancel(port_);
+    io_.result(port_, overlapped, written, true);
+    return written;
+}

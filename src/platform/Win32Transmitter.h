@@ -1,0 +1,77 @@
+#pragma once
+// The transmit queue of an open COM port: PortWrite hands bytes over here at
+// memory speed, and a writer thread passes them to the driver in overlapped
+// writes of up to ChunkBytes.  A WriteFile per byte of a Print would cost a
+// driver call per byte, many microseconds each under Wine.
+//
+// The line has made progress when a write completed or the driver's output
+// queue (ClearCommError) shrank.  Pushing waits for room while there is
+// progress, and gives up when there was none for the caller's time-out plus
+// the time the bytes the driver holds need at the line's rate (drivers that
+// keep no count, such as Wine's on a pseudo-terminal, show no progress until
+// a write completes).
+//
+// One thread pushes; purge() and flush() may come from another.
+#include <windows.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class Win32CommIo;
+
+class Win32Transmitter {
+public:
+    static constexpr size_t Capacity = 16 * 1024;
+    static constexpr size_t ChunkBytes = 4 * 1024;
+    // How often a pending write looks at the driver's queue.
+    static constexpr DWORD PollMs = 20;
+
+    // Starts the writer thread; throws std::system_error when it cannot.
+    // `bytesPerSecond` is the line's rate in characters.
+    Win32Transmitter(Win32CommIo& io, HANDLE port, double bytesPerSecond);
+    ~Win32Transmitter();  // stops the writer, cancelling a write under way; flush() first to keep the bytes
+    Win32Transmitter(const Win32Transmitter&) = delete;
+    Win32Transmitter& operator=(const Win32Transmitter&) = delete;
+
+    // Queues the bytes, waiting for room while the line makes progress;
+    // returns how many were queued.  Nothing is queued after a failed write
+    // until purge().
+    size_t push(const uint8_t* data, size_t count, uint32_t timeoutMs);
+    // Drops what is queued and what the driver holds, and forgets a failure.
+    void purge();
+    // Waits until every queued byte has left the driver, as push() waits for
+    // room; returns how many bytes did not go.
+    size_t flush(uint32_t stallMs);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void run();
+    size_t writeChunk(const uint8_t* data, size_t count);
+    Clock::time_point stallDeadlineLocked() const;
+    size_t driverBacklog(uint32_t stallMs);
+
+    Win32CommIo& io_;
+    const HANDLE port_;
+    const double bytesPerSecond_;
+    const HANDLE event_;
+    std::unique_ptr<uint8_t[]> ring_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;  // bytes queued, room freed, a failure, a stop
+    uint64_t head_ = 0;                // bytes ever queued
+    uint64_t tail_ = 0;                // bytes ever sent or purged
+    uint64_t purges_ = 0;
+    size_t inDriver_ = 0;              // bytes handed to the driver and not yet known sent
+    uint32_t timeoutMs_ = 0;
+    Clock::time_point lastProgress_{};
+    bool writerIdle_ = false;
+    bool failed_ = false;
+    bool stop_ = false;
+    std::thread writer_;
+};
