@@ -35,10 +35,10 @@ Win32Transmitter::~Win32Transmitter()
     CloseHandle(event_);
 }
 
-Win32Transmitter::Clock::time_point Win32Transmitter::stallDeadlineLocked() const
+Win32Transmitter::Clock::time_point Win32Transmitter::stallDeadlineLocked(Clock::time_point waitingSince) const
 {
     const auto lineTime = std::chrono::duration<double>(static_cast<double>(inDriver_) / bytesPerSecond_);
-    return lastProgress_ + std::chrono::milliseconds(timeoutMs_)
+    return std::max(lastProgress_, waitingSince) + std::chrono::milliseconds(timeoutMs_)
         + std::chrono::ceil<std::chrono::milliseconds>(lineTime);
 }
 
@@ -47,6 +47,10 @@ size_t Win32Transmitter::push(const uint8_t* data, size_t count, uint32_t timeou
     std::unique_lock lock(mutex_);
     timeoutMs_ = timeoutMs;
     size_t queued = 0;
+    // The time-out counts from the later of the line's last progress and the
+    // start of this wait: the writer may not even have woken for the bytes
+    // that filled the queue.
+    Clock::time_point waitingSince{};
     for (;;) {
         if (failed_ || stop_)
             return queued;
@@ -65,8 +69,10 @@ size_t Win32Transmitter::push(const uint8_t* data, size_t count, uint32_t timeou
         }
         if (queued == count)
             return queued;
-        // The queue is full, so the writer has a write under way.
-        const auto deadline = stallDeadlineLocked();
+        // The queue is full, so the writer has a write under way or about to start.
+        if (waitingSince == Clock::time_point{})
+            waitingSince = Clock::now();
+        const auto deadline = stallDeadlineLocked(waitingSince);
         if (Clock::now() >= deadline)
             return queued;
         changed_.wait_until(lock, deadline);
@@ -88,12 +94,9 @@ size_t Win32Transmitter::flush(uint32_t stallMs)
 {
     std::unique_lock lock(mutex_);
     timeoutMs_ = stallMs;
-    while (head_ != tail_ && !failed_ && !stop_) {
-        const auto deadline = stallDeadlineLocked();
-        if (Clock::now() >= deadline)
-            break;
-        changed_.wait_until(lock, deadline);
-    }
+    // The writer gives up on a stalled write by the same rule as push(), and
+    // counts what that write sent before it says so.
+    changed_.wait(lock, [this] { return head_ == tail_ || failed_ || stop_; });
     const size_t unsent = static_cast<size_t>(head_ - tail_);
     lock.unlock();
     return unsent + driverBacklog(stallMs);
@@ -187,7 +190,7 @@ size_t Win32Transmitter::writeChunk(const uint8_t* data, size_t count)
             before = queued;
             inDriver_ = queued;
         }
-        if (stop_ || Clock::now() >= stallDeadlineLocked())
+        if (stop_ || Clock::now() >= stallDeadlineLocked(Clock::time_point{}))
             break;
     }
     io_.cancel(port_);

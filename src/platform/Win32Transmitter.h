@@ -53,7 +53,8 @@ private:
 
     void run();
     size_t writeChunk(const uint8_t* data, size_t count);
-    Clock::time_point stallDeadlineLocked() const;
+    // When a wait that began at `waitingSince` gives up without progress.
+    Clock::time_point stallDeadlineLocked(Clock::time_point waitingSince) const;
     size_t driverBacklog(uint32_t stallMs);
 
     Win32CommIo& io_;
