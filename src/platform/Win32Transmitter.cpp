@@ -37,7 +37,8 @@ Win32Transmitter::~Win32Transmitter()
 
 Win32Transmitter::Clock::time_point Win32Transmitter::stallDeadlineLocked(Clock::time_point waitingSince) const
 {
-    const auto lineTime = std::chrono::duration<double>(static_cast<double>(inDriver_) / bytesPerSecond_);
+    const size_t unseen = driverCounts_ ? 0 : inDriver_;
+    const auto lineTime = std::chrono::duration<double>(static_cast<double>(unseen) / bytesPerSecond_);
     return std::max(lastProgress_, waitingSince) + std::chrono::milliseconds(timeoutMs_)
         + std::chrono::ceil<std::chrono::milliseconds>(lineTime);
 }
@@ -73,10 +74,28 @@ size_t Win32Transmitter::push(const uint8_t* data, size_t count, uint32_t timeou
         if (waitingSince == Clock::time_point{})
             waitingSince = Clock::now();
         const auto deadline = stallDeadlineLocked(waitingSince);
-        if (Clock::now() >= deadline)
+        if (Clock::now() >= deadline && !(inDriver_ > 0 && sampleDriverLocked()))
             return queued;
         changed_.wait_until(lock, deadline);
     }
+}
+
+bool Win32Transmitter::sampleDriverLocked()
+{
+    DWORD queued = 0;
+    if (!io_.outputQueue(port_, queued))
+        return false;
+    driverCounts_ = driverCounts_ || queued > 0;
+    // From a driver that counts, an empty queue means the write has gone out
+    // and the writer has yet to see it complete.
+    if (!driverCounts_)
+        return false;
+    inDriver_ = queued;
+    const bool shrank = queued < driverQueued_;
+    driverQueued_ = queued;
+    if (shrank)
+        lastProgress_ = Clock::now();
+    return shrank;
 }
 
 void Win32Transmitter::purge()
@@ -140,6 +159,7 @@ void Win32Transmitter::run()
         std::memcpy(chunk.data() + first, &ring_[0], count - first);
         const uint64_t purges = purges_;
         inDriver_ = count;
+        driverQueued_ = MAXDWORD;
         lastProgress_ = Clock::now();
         lock.unlock();
 
@@ -171,7 +191,6 @@ size_t Win32Transmitter::writeChunk(const uint8_t* data, size_t count)
     case Win32CommIo::Started::Pending:
         break;
     }
-    DWORD before = MAXDWORD;
     for (;;) {
         const DWORD waited = io_.wait(overlapped, PollMs);
         if (waited == WAIT_OBJECT_0) {
@@ -181,15 +200,8 @@ size_t Win32Transmitter::writeChunk(const uint8_t* data, size_t count)
         }
         if (waited != WAIT_TIMEOUT)
             break;
-        DWORD queued = 0;
-        const bool counted = io_.outputQueue(port_, queued) && queued > 0;
         std::lock_guard lock(mutex_);
-        if (counted) {
-            if (queued < before)
-                lastProgress_ = Clock::now();
-            before = queued;
-            inDriver_ = queued;
-        }
+        sampleDriverLocked();
         if (stop_ || Clock::now() >= stallDeadlineLocked(Clock::time_point{}))
             break;
     }

@@ -6,10 +6,10 @@
 //
 // The line has made progress when a write completed or the driver's output
 // queue (ClearCommError) shrank.  Pushing waits for room while there is
-// progress, and gives up when there was none for the caller's time-out plus
-// the time the bytes the driver holds need at the line's rate (drivers that
-// keep no count, such as Wine's on a pseudo-terminal, show no progress until
-// a write completes).
+// progress, and gives up when there was none for the caller's time-out.  A
+// driver that keeps no count (Wine's on a pseudo-terminal) shows no progress
+// until a write completes, so there the time the bytes it holds need at the
+// line's rate is allowed besides.
 //
 // One thread pushes; purge() and flush() may come from another.
 #include <windows.h>
@@ -26,8 +26,8 @@ class Win32CommIo;
 
 class Win32Transmitter {
 public:
-    static constexpr size_t Capacity = 16 * 1024;
-    static constexpr size_t ChunkBytes = 4 * 1024;
+    static constexpr size_t Capacity = 32 * 1024;
+    static constexpr size_t ChunkBytes = 8 * 1024;
     // How often a pending write looks at the driver's queue.
     static constexpr DWORD PollMs = 20;
 
@@ -56,6 +56,9 @@ private:
     // When a wait that began at `waitingSince` gives up without progress.
     Clock::time_point stallDeadlineLocked(Clock::time_point waitingSince) const;
     size_t driverBacklog(uint32_t stallMs);
+    // Asks the driver how much of the write under way is left; true when
+    // that shrank since the last look (progress).
+    bool sampleDriverLocked();
 
     Win32CommIo& io_;
     const HANDLE port_;
@@ -69,6 +72,8 @@ private:
     uint64_t tail_ = 0;                // bytes ever sent or purged
     uint64_t purges_ = 0;
     size_t inDriver_ = 0;              // bytes handed to the driver and not yet known sent
+    DWORD driverQueued_ = MAXDWORD;    // what the driver last said it holds of the write under way
+    bool driverCounts_ = false;        // the driver has reported its output queue
     uint32_t timeoutMs_ = 0;
     Clock::time_point lastProgress_{};
     bool writerIdle_ = false;

@@ -173,12 +173,12 @@ struct DriverCase {
 
 class PendingWrites : public testing::TestWithParam<DriverCase> {};
 
-// Each 4 KiB write takes 100 ms on this line, far longer than the 20 ms
+// Each 8 KiB write takes 100 ms on this line, far longer than the 20 ms
 // time-out: a line that keeps sending must never be taken for a stalled one,
 // whether or not its driver counts what it holds.
 TEST_P(PendingWrites, APageLargerThanTheQueueArrivesWholeOnALineSlowerThanTheTimeOut)
 {
-    constexpr double Rate = 40000;
+    constexpr double Rate = 80000;
     PacedDriver driver(Rate, GetParam().countsQueue);
     const auto page = Page(3 * Win32Transmitter::Capacity / 2);
     {
@@ -208,9 +208,9 @@ TEST_P(PendingWrites, APrinterThatStopsTakingBytesFailsThePushWithinItsBound)
 
     EXPECT_LT(pushed, page.size());
     EXPECT_GE(pushed, Win32Transmitter::Capacity);  // the queue filled before the wait began
-    // The time-out, plus the 4 KiB the driver holds at 400 kB/s (11 ms).
+    // The time-out, plus (for a driver that keeps no count) the 8 KiB it holds at 400 kB/s (21 ms).
     EXPECT_GE(took, milliseconds(TimeoutMs));
-    EXPECT_LT(took, milliseconds(TimeoutMs + 11 + 1000));
+    EXPECT_LT(took, milliseconds(TimeoutMs + 21 + 1000));
     // The writer gives up on the stalled write too, and says what it sent.
     ASSERT_TRUE(WaitUntil([&] { return driver.cancels() == 1; }));
     EXPECT_EQ(transmitter.push(page.data(), 1, TimeoutMs), 0u) << "a failed line takes nothing more";
