@@ -121,7 +121,7 @@ bool Win32SerialDevice::close()
     if (port == INVALID_HANDLE_VALUE)
         return false;
     // What PortWrite accepted goes out unless the line has stopped taking bytes.
-    if (transmitter_ && transmitter_->flush(CloseStallMs) > 0)
+    if (transmitter_ && transmitter_->drain() > 0)
         transmitter_->purge();
     transmitter_.reset();
     port_.store(INVALID_HANDLE_VALUE);

@@ -28,9 +28,6 @@ public:
     void purge(Queues queues) override;
     bool close() override;
 
-    // How long close() waits for queued bytes while the line takes none,
-    // besides what they need at the line's rate.
-    static constexpr uint32_t CloseStallMs = 1000;
     // How long a read of bytes already waiting may take.
     static constexpr DWORD ReadWaitMs = 2000;
 

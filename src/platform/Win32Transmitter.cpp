@@ -35,11 +35,11 @@ Win32Transmitter::~Win32Transmitter()
     CloseHandle(event_);
 }
 
-Win32Transmitter::Clock::time_point Win32Transmitter::stallDeadlineLocked(Clock::time_point waitingSince) const
+Win32Transmitter::Clock::time_point Win32Transmitter::stallDeadlineLocked() const
 {
     const size_t unseen = driverCounts_ ? 0 : inDriver_;
     const auto lineTime = std::chrono::duration<double>(static_cast<double>(unseen) / bytesPerSecond_);
-    return std::max(lastProgress_, waitingSince) + std::chrono::milliseconds(timeoutMs_)
+    return lastProgress_ + std::chrono::milliseconds(timeoutMs_)
         + std::chrono::ceil<std::chrono::milliseconds>(lineTime);
 }
 
@@ -48,10 +48,6 @@ size_t Win32Transmitter::push(const uint8_t* data, size_t count, uint32_t timeou
     std::unique_lock lock(mutex_);
     timeoutMs_ = timeoutMs;
     size_t queued = 0;
-    // The time-out counts from the later of the line's last progress and the
-    // start of this wait: the writer may not even have woken for the bytes
-    // that filled the queue.
-    Clock::time_point waitingSince{};
     for (;;) {
         if (failed_ || stop_)
             return queued;
@@ -70,53 +66,50 @@ size_t Win32Transmitter::push(const uint8_t* data, size_t count, uint32_t timeou
         }
         if (queued == count)
             return queued;
-        // The queue is full, so the writer has a write under way or about to start.
-        if (waitingSince == Clock::time_point{})
-            waitingSince = Clock::now();
-        const auto deadline = stallDeadlineLocked(waitingSince);
-        if (Clock::now() >= deadline && !(inDriver_ > 0 && sampleDriverLocked()))
-            return queued;
-        changed_.wait_until(lock, deadline);
+        // The queue is full: the writer frees room, or gives up on a stalled
+        // write by the time-out just set and says so.
+        changed_.wait(lock);
     }
 }
 
-bool Win32Transmitter::sampleDriverLocked()
+void Win32Transmitter::sampleDriverLocked()
 {
     DWORD queued = 0;
     if (!io_.outputQueue(port_, queued))
-        return false;
+        return;
     driverCounts_ = driverCounts_ || queued > 0;
     // From a driver that counts, an empty queue means the write has gone out
-    // and the writer has yet to see it complete.
+    // and is about to complete.
     if (!driverCounts_)
-        return false;
+        return;
     inDriver_ = queued;
-    const bool shrank = queued < driverQueued_;
-    driverQueued_ = queued;
-    if (shrank)
+    if (queued < driverQueued_)
         lastProgress_ = Clock::now();
-    return shrank;
+    driverQueued_ = queued;
 }
 
-void Win32Transmitter::purge()
+uint64_t Win32Transmitter::purge()
 {
     std::lock_guard lock(mutex_);
+    DWORD inDriver = 0;
+    const uint64_t dropped = head_ - tail_ + (io_.outputQueue(port_, inDriver) ? inDriver : 0);
     tail_ = head_;
     ++purges_;
     failed_ = false;
     // Ends a write under way too; the writer sees the purge and counts nothing.
     io_.purge(port_, PURGE_TXABORT | PURGE_TXCLEAR);
     changed_.notify_all();
+    return dropped;
 }
 
-size_t Win32Transmitter::flush(uint32_t stallMs)
+uint64_t Win32Transmitter::drain()
 {
     std::unique_lock lock(mutex_);
-    timeoutMs_ = stallMs;
-    // The writer gives up on a stalled write by the same rule as push(), and
-    // counts what that write sent before it says so.
+    // The writer gives up on a stalled write and counts what that write sent
+    // before it says so.
     changed_.wait(lock, [this] { return head_ == tail_ || failed_ || stop_; });
-    const size_t unsent = static_cast<size_t>(head_ - tail_);
+    const uint64_t unsent = head_ - tail_;
+    const uint32_t stallMs = timeoutMs_;
     lock.unlock();
     return unsent + driverBacklog(stallMs);
 }
@@ -124,6 +117,7 @@ size_t Win32Transmitter::flush(uint32_t stallMs)
 // What the driver still has to send, once it stops shrinking.
 size_t Win32Transmitter::driverBacklog(uint32_t stallMs)
 {
+    const auto stall = std::chrono::milliseconds(stallMs);
     DWORD queued = 0;
     DWORD before = MAXDWORD;
     auto lastProgress = Clock::now();
@@ -132,7 +126,7 @@ size_t Win32Transmitter::driverBacklog(uint32_t stallMs)
         if (queued < before)
             lastProgress = now;
         const auto lineTime = std::chrono::duration<double>(queued / bytesPerSecond_);
-        if (now - lastProgress > std::chrono::milliseconds(stallMs) + lineTime)
+        if (now - lastProgress > stall + lineTime)
             return queued;
         before = queued;
         Sleep(PollMs);
@@ -157,16 +151,31 @@ void Win32Transmitter::run()
         const size_t first = std::min(count, Capacity - offset);
         std::memcpy(chunk.data(), &ring_[offset], first);
         std::memcpy(chunk.data() + first, &ring_[0], count - first);
+
+        // Started under the lock, so no purge comes between the copy and the
+        // write; an overlapped write returns at once.
         const uint64_t purges = purges_;
-        inDriver_ = count;
-        driverQueued_ = MAXDWORD;
-        lastProgress_ = Clock::now();
-        lock.unlock();
-
-        const size_t sent = writeChunk(chunk.data(), count);
-
-        lock.lock();
-        inDriver_ = 0;
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = event_;
+        DWORD written = 0;
+        size_t sent = 0;
+        switch (io_.write(port_, chunk.data(), static_cast<DWORD>(count), overlapped, written)) {
+        case Win32CommIo::Started::Done:
+            sent = written;
+            break;
+        case Win32CommIo::Started::Failed:
+            break;
+        case Win32CommIo::Started::Pending:
+            // The time-out counts from the moment the driver has the bytes.
+            inDriver_ = count;
+            driverQueued_ = MAXDWORD;
+            lastProgress_ = Clock::now();
+            lock.unlock();
+            sent = awaitWrite(overlapped);
+            lock.lock();
+            inDriver_ = 0;
+            break;
+        }
         if (purges != purges_)
             continue;
         tail_ += sent;
@@ -178,19 +187,9 @@ void Win32Transmitter::run()
     }
 }
 
-size_t Win32Transmitter::writeChunk(const uint8_t* data, size_t count)
+size_t Win32Transmitter::awaitWrite(OVERLAPPED& overlapped)
 {
-    OVERLAPPED overlapped{};
-    overlapped.hEvent = event_;
     DWORD written = 0;
-    switch (io_.write(port_, data, static_cast<DWORD>(count), overlapped, written)) {
-    case Win32CommIo::Started::Done:
-        return written;
-    case Win32CommIo::Started::Failed:
-        return 0;
-    case Win32CommIo::Started::Pending:
-        break;
-    }
     for (;;) {
         const DWORD waited = io_.wait(overlapped, PollMs);
         if (waited == WAIT_OBJECT_0) {
@@ -202,7 +201,7 @@ size_t Win32Transmitter::writeChunk(const uint8_t* data, size_t count)
             break;
         std::lock_guard lock(mutex_);
         sampleDriverLocked();
-        if (stop_ || Clock::now() >= stallDeadlineLocked(Clock::time_point{}))
+        if (stop_ || Clock::now() >= stallDeadlineLocked())
             break;
     }
     io_.cancel(port_);

@@ -6,10 +6,11 @@
 //
 // The line has made progress when a write completed or the driver's output
 // queue (ClearCommError) shrank.  Pushing waits for room while there is
-// progress, and gives up when there was none for the caller's time-out.  A
-// driver that keeps no count (Wine's on a pseudo-terminal) shows no progress
-// until a write completes, so there the time the bytes it holds need at the
-// line's rate is allowed besides.
+// progress: the writer gives up on a write once the line has made none for
+// the caller's time-out, and the push then fails.  A driver that keeps no
+// count (Wine's on a pseudo-terminal) shows no progress until a write
+// completes, so there the time the bytes it holds need at the line's rate is
+// allowed besides.
 //
 // One thread pushes; purge() and flush() may come from another.
 #include <windows.h>
@@ -34,7 +35,7 @@ public:
     // Starts the writer thread; throws std::system_error when it cannot.
     // `bytesPerSecond` is the line's rate in characters.
     Win32Transmitter(Win32CommIo& io, HANDLE port, double bytesPerSecond);
-    ~Win32Transmitter();  // stops the writer, cancelling a write under way; flush() first to keep the bytes
+    ~Win32Transmitter();  // stops the writer, cancelling a write under way; drain() first to keep the bytes
     Win32Transmitter(const Win32Transmitter&) = delete;
     Win32Transmitter& operator=(const Win32Transmitter&) = delete;
 
@@ -42,23 +43,27 @@ public:
     // returns how many were queued.  Nothing is queued after a failed write
     // until purge().
     size_t push(const uint8_t* data, size_t count, uint32_t timeoutMs);
-    // Drops what is queued and what the driver holds, and forgets a failure.
-    void purge();
+    // Drops what is queued and what the driver holds, and forgets a failure;
+    // returns how many bytes that was, as far as the driver tells.
+    uint64_t purge();
     // Waits until every queued byte has left the driver, as push() waits for
-    // room; returns how many bytes did not go.
-    size_t flush(uint32_t stallMs);
+    // room with the last push's time-out.  Returns how many bytes are still
+    // waiting (0: all sent).  Drops nothing.
+    uint64_t drain();
 
 private:
     using Clock = std::chrono::steady_clock;
 
     void run();
-    size_t writeChunk(const uint8_t* data, size_t count);
-    // When a wait that began at `waitingSince` gives up without progress.
-    Clock::time_point stallDeadlineLocked(Clock::time_point waitingSince) const;
+    // Waits for the pending write while the line makes progress; cancels it
+    // when the line stalls.  Returns how many bytes it sent.
+    size_t awaitWrite(OVERLAPPED& overlapped);
+    // When the write under way counts as stalled, unless progress comes first.
+    Clock::time_point stallDeadlineLocked() const;
     size_t driverBacklog(uint32_t stallMs);
-    // Asks the driver how much of the write under way is left; true when
-    // that shrank since the last look (progress).
-    bool sampleDriverLocked();
+    // Asks the driver how much of the write under way is left, and counts a
+    // shrinking queue as progress.
+    void sampleDriverLocked();
 
     Win32CommIo& io_;
     const HANDLE port_;

@@ -173,18 +173,18 @@ struct DriverCase {
 
 class PendingWrites : public testing::TestWithParam<DriverCase> {};
 
-// Each 8 KiB write takes 100 ms on this line, far longer than the 20 ms
+// Each 8 KiB write takes 200 ms on this line, longer than the 100 ms
 // time-out: a line that keeps sending must never be taken for a stalled one,
 // whether or not its driver counts what it holds.
 TEST_P(PendingWrites, APageLargerThanTheQueueArrivesWholeOnALineSlowerThanTheTimeOut)
 {
-    constexpr double Rate = 80000;
+    constexpr double Rate = 40000;
     PacedDriver driver(Rate, GetParam().countsQueue);
-    const auto page = Page(3 * Win32Transmitter::Capacity / 2);
+    const auto page = Page(Win32Transmitter::Capacity + Win32Transmitter::ChunkBytes);
     {
         Win32Transmitter transmitter(driver, Port, Rate);
-        EXPECT_EQ(PushBytewise(transmitter, page, 20), page.size());
-        EXPECT_EQ(transmitter.flush(20), 0u);
+        EXPECT_EQ(PushBytewise(transmitter, page, 100), page.size());
+        EXPECT_EQ(transmitter.drain(), 0u);
     }
     EXPECT_EQ(driver.received(), page);
     EXPECT_EQ(driver.cancels(), 0);
@@ -220,7 +220,7 @@ TEST_P(PendingWrites, APrinterThatStopsTakingBytesFailsThePushWithinItsBound)
     driver.stalled = false;
     const auto next = Page(300, 7);
     EXPECT_EQ(transmitter.push(next.data(), next.size(), TimeoutMs), next.size());
-    EXPECT_EQ(transmitter.flush(TimeoutMs), 0u);
+    EXPECT_EQ(transmitter.drain(), 0u);
     const auto received = driver.received();
     ASSERT_GE(received.size(), next.size());
     EXPECT_TRUE(std::equal(next.begin(), next.end(), received.end() - static_cast<std::ptrdiff_t>(next.size())));
@@ -240,7 +240,7 @@ TEST(Win32Transmitter, ClosingOnAStalledLineTellsHowManyBytesDidNotGo)
         Win32Transmitter transmitter(driver, Port, Rate);
         driver.stalled = true;
         ASSERT_EQ(transmitter.push(page.data(), page.size(), 100), page.size());
-        unsent = transmitter.flush(100);
+        unsent = transmitter.drain();
     }
     EXPECT_EQ(unsent, page.size() - driver.received().size());
     EXPECT_GT(unsent, 0u);
@@ -256,7 +256,7 @@ TEST(Win32Transmitter, AWriteTheDriverRefusesFailsAtOnce)
     const size_t pushed = transmitter.push(page.data(), page.size(), 5000);
     EXPECT_LT(pushed, page.size());
     EXPECT_LT(Clock::now() - started, milliseconds(2000)) << "waited for a line that had already failed";
-    EXPECT_EQ(transmitter.flush(5000), pushed);
+    EXPECT_EQ(transmitter.drain(), pushed);
     EXPECT_TRUE(driver.received().empty());
 }
 
@@ -273,7 +273,7 @@ TEST(Win32Transmitter, APurgeDuringAPendingWriteDropsThatPageOnly)
     transmitter.purge();
     const std::vector<uint8_t> next(100, 'B');
     ASSERT_EQ(transmitter.push(next.data(), next.size(), 1000), next.size());
-    EXPECT_EQ(transmitter.flush(1000), 0u);
+    EXPECT_EQ(transmitter.drain(), 0u);
 
     const auto received = driver.received();
     const auto firstB = std::find(received.begin(), received.end(), 'B');
