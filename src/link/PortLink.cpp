@@ -133,6 +133,13 @@ ByteString PortLink::PortRead()
     default:  // the parallel channel has no input path
         break;
     }
+    if (got < 0 && PortType.load(std::memory_order_relaxed) >= PortUsbApi) {
+        // A USB printer that fails a read has gone (unplugged, switched off):
+        // the connection ends, so the next command asks for a port instead
+        // of waiting on a device that is not there.
+        CloseByPortType();
+        return {};
+    }
     if (got < 1 || got > MaxRead)
         return {};
     return ByteString(reinterpret_cast<const char*>(buffer), static_cast<size_t>(got));
