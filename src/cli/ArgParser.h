@@ -23,11 +23,14 @@ public:
     bool has(std::string_view name) const { return values_.contains(name); }
     // The option's value (the last one given); nothing when it was not given.
     std::optional<std::string> value(std::string_view name) const;
+    // Every value of an option that may be repeated, in the order given.
+    std::vector<std::string> values(std::string_view name) const;
     const std::vector<std::string>& positionals() const { return positionals_; }
 
 private:
     friend ParsedArgs ParseArgs(std::span<const std::string>, std::span<const OptionList>);
     std::map<std::string, std::string, std::less<>> values_;
+    std::multimap<std::string, std::string, std::less<>> allValues_;
     std::vector<std::string> positionals_;
 };
 

@@ -58,13 +58,17 @@ bool PrinterSession::open()
             Tell(PortSetCaption, link.portIO().DriverLastError);
         return false;
     case PortUsbApi:
-    case PortUsbPrinter: {
-        const bool opened = choice_.portType == PortUsbApi ? ConnectUsbApi(link, choice_.usbNumber - 1)
-                                                           : ConnectUsbPrinter(link, choice_.usbNumber);
-        if (!opened)
-            Tell(PortSetCaption, "Can't open the USB port!");
-        return opened;
-    }
+        link.usbApi().SetAllowedVendorDevices(choice_.allowedUsbIds);
+        if (ConnectUsbApi(link, choice_.usbNumber - 1))
+            return true;
+        Tell(PortSetCaption, "Can't open the USB port!");
+        Tell(PortSetCaption, UsbApiOpenFailure(link, choice_.usbNumber - 1));
+        return false;
+    case PortUsbPrinter:
+        if (ConnectUsbPrinter(link, choice_.usbNumber))
+            return true;
+        Tell(PortSetCaption, "Can't open the USB port!");
+        return false;
     }
     return false;
 }

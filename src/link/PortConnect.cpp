@@ -9,19 +9,6 @@ constexpr uint32_t SerialConnectWriteTimeoutMs = 2000;
 
 }  // namespace
 
-std::vector<int32_t> FindUsbApiDevices(UsbApiLibrary& usb)
-{
-    std::vector<int32_t> found;
-    for (int32_t index = 0; index < UsbApiDeviceCount; ++index) {
-        const int32_t handle = usb.OpenDeviceX(index);
-        if (handle > 0) {
-            found.push_back(index);
-            usb.CloseDevice(handle);
-        }
-    }
-    return found;
-}
-
 void ClosePresentConnection(PortLink& link)
 {
     if (link.SerialHandle != -1) {
@@ -71,6 +58,11 @@ bool ConnectUsbApi(PortLink& link, int32_t index)
     link.PortOpen = true;
     link.PortType = PortUsbApi;
     return true;
+}
+
+std::string UsbApiOpenFailure(PortLink& link, int32_t index)
+{
+    return UsbApiEntryName(index) + ": " + link.usbApi().LastOpenError();
 }
 
 bool ConnectUsbPrinter(PortLink& link, int32_t number)

@@ -5,20 +5,14 @@
 // reports what happened and leaves the messages to its caller.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "link/PortSetNames.h"
 #include "link/SerialDevice.h"
 
 class PortLink;
-class UsbApiLibrary;
 
 // API mode offers the device indexes 0 to 7 ("DUVUD-1" to "DUVUD-8").
 inline constexpr int32_t UsbApiDeviceCount = 8;
-
-// The API-mode device indexes that open, each closed again at once: the
-// entries the dialog lists.
-std::vector<int32_t> FindUsbApiDevices(UsbApiLibrary& usb);
 
 // Closes whatever is open, except a printer-mode USB connection, which only
 // the next printer-mode connect closes.
@@ -45,6 +39,9 @@ bool ConnectParallel(PortLink& link, const LptChoice& lpt);
 // time-outs; on success sets UsbHandle, PortOpen and PortType.  On failure
 // UsbHandle is -1 and nothing else changed.
 bool ConnectUsbApi(PortLink& link, int32_t index);
+// Why ConnectUsbApi(link, index) failed, as the user is told: "DUVUD-2: in
+// use by the kernel's ftdi_sio driver".
+std::string UsbApiOpenFailure(PortLink& link, int32_t index);
 
 // Printer mode: closes the printer-mode connection and opens printer
 // `number` (1 for the first) with the connect time-outs; on success sets

@@ -151,6 +151,16 @@ public:
     std::vector<std::string> calls;
     std::string written;
 
+    void SetAllowedVendorDevices(std::vector<UsbDeviceId>) override {}
+    std::vector<UsbApiDevice> ListDevices() override
+    {
+        std::vector<UsbApiDevice> listed;
+        for (size_t index = 0; index < attached.size(); ++index)
+            if (attached[index])
+                listed.push_back({static_cast<int32_t>(index), {}, {}});
+        return listed;
+    }
+    std::string LastOpenError() override { return "no printer there"; }
     int32_t OpenDeviceX(int32_t index) override
     {
         calls.push_back("OpenDeviceX " + std::to_string(index));
