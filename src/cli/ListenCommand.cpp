@@ -79,7 +79,7 @@ int Run(const ParsedArgs& args)
     ReceivedStream stream(args.has("hex"));
     // From here on nothing the printer sends is thrown away.
     Tell(ListenCaption, seconds ? "Receiving for " + std::to_string(seconds) + " seconds."
-                           : std::string("Receiving until interrupted (Ctrl+C)."));
+                                : std::string("Receiving until interrupted (Ctrl+C)."));
     while (!interrupted) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
