@@ -22,10 +22,11 @@ std::vector<int32_t> FindUsbApiDevices(UsbApiLibrary& usb)
     return found;
 }
 
-void ClosePresentConnection(PortLink& link)
+uint64_t ClosePresentConnection(PortLink& link)
 {
+    uint64_t unsent = 0;
     if (link.SerialHandle != -1) {
-        link.SerialClose(link.SerialHandle);
+        unsent = link.SerialClose(link.SerialHandle).unsentBytes;
         link.SerialHandle = -1;
     }
     link.LptClose();
@@ -33,6 +34,7 @@ void ClosePresentConnection(PortLink& link)
         link.usbApi().CloseDevice(link.UsbHandle);
         link.UsbHandle = -1;
     }
+    return unsent;
 }
 
 SerialConnect ConnectSerial(PortLink& link, const std::string& device, const SerialSettings& codes,
