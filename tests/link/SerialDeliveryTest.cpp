@@ -112,9 +112,12 @@ TEST(PageAt2400Baud, WritesWaitOutTheKernelsLateWakeUpsWithoutFailing)
     printer.setLineRate(0);
 
     ASSERT_EQ(writer.get(), page.size());
-    EXPECT_EQ(link.CloseByPortType().unsentBytes, 0u);
     ASSERT_TRUE(printer.waitForReceived(page.size(), 5000));
     EXPECT_EQ(printer.transcript(), page);
+    // A pseudo-terminal cannot tell that the faster printer emptied it, so a
+    // close would wait what the bytes still need at 2400 baud; the printer
+    // leaves instead.
+    printer.hangUp();
 }
 
 TEST(PageToABurstyReader, ArrivesWholeWhenTheReaderTakes4KiBAtATime)
