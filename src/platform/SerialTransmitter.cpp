@@ -222,6 +222,31 @@ bool SerialTransmitter::moreComesSoon()
     return false;
 }
 
+void SerialTransmitter::noteHanded(size_t bytes)
+{
+    const auto now = Clock::now();
+    handedSinceOpen_ += bytes;
+    handedAt_.store(Ticks(now));
+    const auto busyUntil = std::min(std::max(At(busyUntil_.load()), now) + static_cast<int64_t>(bytes) * byteTime_,
+                                    now + static_cast<int64_t>(KernelBacklogBound) * byteTime_);
+    busyUntil_.store(Ticks(busyUntil));
+}
+
+void SerialTransmitter::noteKernelFull()
+{
+    // However far a slow reader has fallen behind the line's nominal rate,
+    // a full kernel buffer still needs a full buffer's time to go out; so
+    // the estimate starts afresh here instead of drifting with the lag.
+    // The first fill, from the empty buffer of a fresh open, tells its size
+    // where the device does not report what it holds.
+    if (fullBuffer_ == 0)
+        fullBuffer_ = std::min<uint64_t>(handedSinceOpen_, KernelBacklogBound);
+    const int pending = kernelPending();
+    const uint64_t held = pending > 0 ? static_cast<uint64_t>(pending) : fullBuffer_;
+    const auto now = Clock::now();
+    busyUntil_.store(Ticks(std::max(At(busyUntil_.load()), now + static_cast<int64_t>(held) * byteTime_)));
+}
+
 void SerialTransmitter::run()
 {
     while (!stop_.load()) {
@@ -248,15 +273,13 @@ void SerialTransmitter::run()
         const ssize_t written = ::write(fd_, &ring_[offset], chunk);
         const int error = errno;
         if (written > 0) {
-            const auto now = Clock::now();
-            handedAt_.store(Ticks(now));
-            const auto busyUntil = std::min(std::max(At(busyUntil_.load()), now) + written * byteTime_,
-                                            now + static_cast<int64_t>(KernelBacklogBound) * byteTime_);
-            busyUntil_.store(Ticks(busyUntil));
+            noteHanded(static_cast<size_t>(written));
             tail_.store(tail + static_cast<uint64_t>(written), std::memory_order_seq_cst);
             io.unlock();
             notifyRoom();
         } else if (written == 0 || error == EAGAIN || error == EINTR) {
+            if (error == EAGAIN)
+                noteKernelFull();
             io.unlock();
             if (error != EINTR)
                 waitForWake(Line::Writable);

@@ -66,6 +66,8 @@ private:
     int kernelPending() const;
     uint64_t queued() const;
 
+    void noteHanded(size_t bytes);
+    void noteKernelFull();
     void run();
     bool moreComesSoon();
     size_t room();
@@ -95,6 +97,8 @@ private:
     std::atomic<int64_t> handedAt_{0};
     std::atomic<int64_t> busyUntil_{0};
     std::atomic<uint32_t> timeoutMs_{1000};  // the last push's, for drain()
+    uint64_t handedSinceOpen_ = 0;  // the writer's own
+    uint64_t fullBuffer_ = 0;       // what the kernel held when first full; the writer's own
     std::mutex ioMutex_;     // one write() or purge at a time
     std::mutex roomMutex_;
     std::condition_variable roomFreed_;
