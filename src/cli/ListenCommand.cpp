@@ -13,6 +13,7 @@
 #include "cli/Pause.h"
 #include "cli/PrinterSession.h"
 #include "cli/ReceivedStream.h"
+#include "cli/StandardStreams.h"
 #include "link/PortIO.h"  // PortBackends, by value in PortLink.h, needs its members complete
 #include "link/PortLink.h"
 
@@ -60,7 +61,8 @@ void Show(const ByteString& text)
     if (text.empty())
         return;
     std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    if (!StandardOutputWritten())
+        throw CommandEnds{ExitPrinterFailure};
 }
 
 int Run(const ParsedArgs& args)
@@ -86,6 +88,11 @@ int Run(const ParsedArgs& args)
             break;
         if (!link.WaitForInput(static_cast<int>(std::min<long long>(left, PollMs)))) {
             Show(stream.flush());
+            if (link.SerialLineLost()) {
+                Show(stream.finish());
+                Tell(ListenCaption, "The printer hung up.");
+                return ExitPrinterFailure;
+            }
             continue;
         }
         const ByteString got = link.PortRead();

@@ -9,10 +9,11 @@ constexpr uint32_t SerialConnectWriteTimeoutMs = 2000;
 
 }  // namespace
 
-void ClosePresentConnection(PortLink& link)
+uint64_t ClosePresentConnection(PortLink& link)
 {
+    uint64_t unsent = 0;
     if (link.SerialHandle != -1) {
-        link.SerialClose(link.SerialHandle);
+        unsent = link.SerialClose(link.SerialHandle).unsentBytes;
         link.SerialHandle = -1;
     }
     link.LptClose();
@@ -20,6 +21,7 @@ void ClosePresentConnection(PortLink& link)
         link.usbApi().CloseDevice(link.UsbHandle);
         link.UsbHandle = -1;
     }
+    return unsent;
 }
 
 SerialConnect ConnectSerial(PortLink& link, const std::string& device, const SerialSettings& codes,

@@ -15,8 +15,9 @@ class PortLink;
 inline constexpr int32_t UsbApiDeviceCount = 8;
 
 // Closes whatever is open, except a printer-mode USB connection, which only
-// the next printer-mode connect closes.
-void ClosePresentConnection(PortLink& link);
+// the next printer-mode connect closes.  Returns how many bytes that writes
+// had accepted could not be sent before the close.
+uint64_t ClosePresentConnection(PortLink& link);
 
 enum class SerialConnect {
     Opened,      // open, and the communication test passed or was not asked for

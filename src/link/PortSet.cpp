@@ -357,7 +357,8 @@ void TSetPort::CbConnectClick()
         }
     CbConnect->setEnabled(false);
     host_.setStatusDetail(QString());
-    ClosePresentConnection(link_);
+    if (const uint64_t unsent = ClosePresentConnection(link_); unsent > 0)
+        ShowMessage(this, Caption, fromStd(UnsentBytesText(unsent)), MsgIcon::Warning);
 
     Attempt attempt = Attempt::Failed;
     switch (state_.DialogPortType) {
