@@ -16,6 +16,7 @@
 #include "app/Help.h"
 #include "app/Prompt.h"
 #include "link/PortConnect.h"
+#include "link/PortIO.h"
 #include "link/PortLink.h"
 #include "terminal/MainWindowHost.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 const QString Caption = QStringLiteral("PortSet");
 const QString PortNamePrefix = QStringLiteral("Port Name: ");
+const QString CannotOpenPort = QStringLiteral("Can't open the COM port!");
 
 QString fromStd(const std::string& s) { return QString::fromStdString(s); }
 QString fromView(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
@@ -304,7 +306,7 @@ void TSetPort::CbConnectClick()
         link_.PortOpen = true;
         reportSuccess();
     } else {
-        ShowMessage(this, Caption, "Can't open the COM port!", MsgIcon::Information);
+        ShowMessage(this, Caption, CannotOpenPort, MsgIcon::Information);
         host_.portConnectFailed();
         host_.setPortStatus(PortNamePrefix);
         link_.PortOpen = false;
@@ -327,9 +329,7 @@ TSetPort::Attempt TSetPort::connectSerial()
     switch (ConnectSerial(link_, target->device, codes, CbTestSuccess->isChecked())) {
     case SerialConnect::OpenFailed: {
         const std::string hint = DeviceAccessHint(target->device);
-        host_.setStatusDetail(fromStd(link_.LastSerialError() + (hint.empty() ? "" : "; " + hint)));
-        ShowMessage(this, Caption, "Can't open the COM port!", MsgIcon::Information);
-        host_.setPortStatus(PortNamePrefix);
+        portOpenFailed(link_.LastSerialError() + (hint.empty() ? "" : "; " + hint));
         return Attempt::Failed;
     }
     case SerialConnect::TestFailed:
@@ -346,7 +346,18 @@ TSetPort::Attempt TSetPort::connectParallel()
 {
     const LptChoice& lpt = LptChoiceFor(CbLptName->currentText().toStdString());
     state_.PortName = lpt.portName;
-    return ConnectParallel(link_, lpt) ? Attempt::VerdictSuccess : Attempt::VerdictFailure;
+    if (!ConnectParallel(link_, lpt)) {
+        portOpenFailed(link_.portIO().LptLastError);
+        return Attempt::Failed;
+    }
+    return Attempt::VerdictSuccess;
+}
+
+void TSetPort::portOpenFailed(const std::string& reason)
+{
+    host_.setStatusDetail(fromStd(reason));
+    ShowMessage(this, Caption, CannotOpenPort, MsgIcon::Information);
+    host_.setPortStatus(PortNamePrefix);
 }
 
 void TSetPort::usbOpenFailed()

@@ -70,6 +70,7 @@ private slots:
     void showingAgainRestoresTheLastConnection();
     void parallelNames_data();
     void parallelNames();
+    void parallelPortThatIsNotThereSaysWhy();
     void twoPrinterModePrintersAndNoApiDevice();
     void apiModeConnectsToTheChosenDevice();
     void cancelDuringApiModeConnectionReconnects();
@@ -385,6 +386,23 @@ void PortSetDialogTest::parallelNames()
     s.link.WriteTimeoutMs = 1000;
     QVERIFY(s.link.PortWrite(ByteView("\x02Z", 2)));
     QCOMPARE(s.devices.parallel->strobed, ByteString("\x02Z"));
+}
+
+void PortSetDialogTest::parallelPortThatIsNotThereSaysWhy()
+{
+    Session s;
+    s.devices.parallel->claimError = "/dev/parport0: No such file or directory";
+    auto dialog = s.show();
+    dialog->RbLpt->setChecked(true);
+    dialog->CbConnectClick();
+
+    QCOMPARE(s.prompter.texts(), QStringList{CantOpenCom});
+    QCOMPARE(s.host.statusDetail, QString("/dev/parport0: No such file or directory"));
+    QCOMPARE(s.host.portStatus, QString("Port Name: "));
+    QVERIFY(!s.link.PortOpen);
+    QCOMPARE(s.host.connectedParallel, 0);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->CbConnect->isEnabled());
 }
 
 void PortSetDialogTest::twoPrinterModePrintersAndNoApiDevice()
