@@ -484,7 +484,7 @@ private slots:
         });
         form->m_about->trigger();
         QCOMPARE(caption, QString("About Lumetra"));
-        QCOMPARE(labels, (QStringList{"Lumetra.exe", "Version Info: 1.10"}));
+        QCOMPARE(labels, (QStringList{"Lumetra", "Version Info: 1.10"}));
     }
 };
 
