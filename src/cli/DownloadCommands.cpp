@@ -47,6 +47,7 @@ int SendFile(PrinterSession& session, DownloadFile& file, const std::string& pat
     }
     switch (result.status) {
     case DownloadStatus::WriteFailed:
+    case DownloadStatus::Stopped:  // not asked for here: no stop flag is passed
         Tell(DownloadCaption, "Write data failed!");
         return ExitPrinterFailure;
     case DownloadStatus::ReadFailed:

@@ -62,7 +62,7 @@ TMainForm::TMainForm(PortLink& link, QWidget* parent)
     setCentralWidget(client);
 
     maintenance_ = std::make_unique<MaintenanceCommands>(link_, *this, btnResert,
-                                                         [this] { m_downLoadClick(); });
+                                                         [this] { showDownload(DownloadKind::Firmware); });
     Timer1 = new QTimer(this);
     Timer1->setInterval(500);
     connectHandlers();
@@ -498,6 +498,11 @@ void TMainForm::m_setEepromClick()
 
 void TMainForm::m_downLoadClick()
 {
+    showDownload(DownloadKind::File);
+}
+
+void TMainForm::showDownload(DownloadKind kind)
+{
     if (!link_.PortOpen) {
         ShowMessage(this, "Download", PortFirst, MsgIcon::None);
         return;
@@ -505,7 +510,7 @@ void TMainForm::m_downLoadClick()
     stopSending();  // a page's bytes must not mix into the file
     if (ReceiveAreaShown)
         stopReceiveThread();
-    ShowDownloadDialog(link_, this);
+    ShowDownloadDialog(link_, kind, this);
     if (ReceiveAreaShown)
         startReceiveThread();
 }

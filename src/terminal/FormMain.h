@@ -23,6 +23,7 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 class Send_Thread;
+enum class DownloadKind;
 
 class TMainForm : public QMainWindow, public MainWindowHost {
     Q_OBJECT
@@ -161,6 +162,7 @@ private:
     QString askSaveName();
     void saveShownPage(bool rememberName);
     void stopSending();
+    void showDownload(DownloadKind kind);
     void sendFinished(int generation, bool writeFailed);
 
     PortLink& link_;

@@ -332,7 +332,7 @@ void MaintenanceCommandsTest::firmwareUpgradeThenDownload()
     b.prompter.fileNames.enqueue(QString::fromStdString(path));
     b.downLoadAction = [&] {
         ++b.downloads;
-        TDownDialog dialog(b.link, &b.host.window);
+        TDownDialog dialog(b.link, DownloadKind::Firmware, &b.host.window);
         dialog.Button1Click();
         dialog.BtDownLoadClick();
     };
