@@ -56,7 +56,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Lumetra developers <lumetra@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Service and test tool for thermal label printers")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Sends commands to a thermal label printer over a serial port, a parallel\n port or USB, shows its answers, runs its maintenance commands, downloads\n firmware and edits its configuration (EEPROM).  Includes lumetra-cli for\n scripts and lumetra-sim, a virtual printer.")
+  "Sends commands to a thermal label printer over a serial port, a parallel\nport or USB, shows its answers, runs its maintenance commands, downloads\nfirmware and edits its configuration (EEPROM).  Includes lumetra-cli for\nscripts and lumetra-sim, a virtual printer.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
