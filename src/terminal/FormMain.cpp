@@ -20,6 +20,7 @@
 #include "config/EepromSet.h"
 #include "link/PortLink.h"
 #include "link/PortSet.h"
+#include "link/PortSetMemory.h"
 #include "terminal/About.h"
 #include "terminal/ByteTextEdit.h"
 #include "terminal/CommandFile.h"
@@ -73,6 +74,7 @@ TMainForm::TMainForm(PortLink& link, QWidget* parent)
     BT_rwMode->setEnabled(false);
     m_previous->setEnabled(false);
     link_.PortOpen = false;
+    portSettings_.LastConnection = LoadLastConnection();
 
     setWindowHeightForStatusBar();
     if (const QScreen* desktop = screen())
@@ -371,6 +373,7 @@ void TMainForm::m_openClick()
         return;
     }
     MemoSend->setText8(PageFromBytes(*bytes, Cb_ShowHex->isChecked()));
+    pages.markSaved(*bytes);
 }
 
 QString TMainForm::askSaveName()
@@ -405,7 +408,8 @@ void TMainForm::saveShownPage(bool rememberName)
         if (rememberName)
             pages.SaveFileName = name.toStdString();
     }
-    saveBytes(bytes, name);
+    if (saveBytes(bytes, name))
+        pages.markSaved(bytes);
 }
 
 void TMainForm::m_saveClick()
@@ -542,8 +546,11 @@ void TMainForm::Timer1Timer()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    if (prompts().message(this, "Exit", "Are you sure to exit Lumetra?", MsgIcon::Question,
-                          MsgButtons::OkCancel) != MsgAnswer::Ok) {
+    QString question = "Are you sure to exit Lumetra?";
+    const std::string unsaved = UnsavedPagesNote(pages.unsavedPages(MemoSend->text8(), Cb_ShowHex->isChecked()));
+    if (!unsaved.empty())
+        question += "\r" + QString::fromStdString(unsaved);
+    if (prompts().message(this, "Exit", question, MsgIcon::Question, MsgButtons::OkCancel) != MsgAnswer::Ok) {
         event->ignore();
         return;
     }

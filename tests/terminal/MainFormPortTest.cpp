@@ -341,7 +341,7 @@ private slots:
         QCOMPARE(link().SerialHandle.load(), -1);
         QVERIFY(!probed->probe->writeAfterClose);
         QVERIFY(settledTranscript().size() < page.size());
-        QCOMPARE(prompter.texts(), QStringList{"Are you sure to exit Lumetra?"});
+        QCOMPARE(prompter.texts(), QStringList{"Are you sure to exit Lumetra?\rPage 1 has unsaved changes."});
     }
 
     void dialogsThatWriteStopASendFirst_data()

@@ -466,6 +466,34 @@ private slots:
         QVERIFY(!form->Timer1->isActive());
     }
 
+    void closeQueryNamesPagesWithUnsavedChanges()
+    {
+        TempDir dir;
+        const auto ask = [this] {
+            prompter.messages.clear();
+            prompter.answers << MsgAnswer::Cancel;
+            form->close();
+            return prompter.messages.value(0).text;
+        };
+        form->MemoSend->setText8("abc");
+        form->m_nextClick();
+        form->Cb_ShowHex->setChecked(true);
+        form->MemoSend->setText8("41 42");
+        QCOMPARE(ask(), QString("Are you sure to exit Lumetra?\rPages 1 and 2 have unsaved changes."));
+
+        prompter.fileNames << Path(dir, "two.txt");
+        form->m_saveClick();
+        QCOMPARE(ask(), QString("Are you sure to exit Lumetra?\rPage 1 has unsaved changes."));
+
+        form->MemoSend->setText8("41 43");  // changed after the save
+        QCOMPARE(ask(), QString("Are you sure to exit Lumetra?\rPages 1 and 2 have unsaved changes."));
+        form->MemoSend->setText8("41 42");  // back to what the file holds
+        form->m_previousClick();
+        prompter.fileNames << Path(dir, "two.txt");  // page 1 opens the same bytes
+        form->m_openClick();
+        QCOMPARE(ask(), QString("Are you sure to exit Lumetra?"));
+    }
+
     void aboutBox()
     {
         QString caption;
