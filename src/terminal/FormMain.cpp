@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
@@ -25,6 +26,7 @@
 #include "terminal/ByteTextEdit.h"
 #include "terminal/CommandFile.h"
 #include "terminal/DownLoad.h"
+#include "terminal/ElidedLabel.h"
 #include "terminal/Maintenance.h"
 #include "terminal/SendThread.h"
 
@@ -45,7 +47,7 @@ TMainForm::TMainForm(PortLink& link, QWidget* parent)
 {
     setWindowTitle("Lumetra");
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(QFont("Arial", 9));
 
     buildActions();
@@ -68,7 +70,6 @@ TMainForm::TMainForm(PortLink& link, QWidget* parent)
     Timer1->setInterval(500);
     connectHandlers();
 
-    applyLayout(false);
     m_commonMode->setEnabled(false);
     Bt_commmode->setEnabled(false);
     BT_rwMode->setEnabled(false);
@@ -76,7 +77,11 @@ TMainForm::TMainForm(PortLink& link, QWidget* parent)
     link_.PortOpen = false;
     portSettings_.LastConnection = LoadLastConnection();
 
+    // The first-start size is the smallest; the window may grow from there.
+    resize(ClientWidth, menuBar()->sizeHint().height() + ClientHeight);
+    setMinimumSize(size());
     setWindowHeightForStatusBar();
+    applyLayout(false);
     if (const QScreen* desktop = screen())
         move(desktop->availableGeometry().center() - rect().center());
     Timer1Timer();

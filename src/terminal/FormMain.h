@@ -14,6 +14,7 @@
 #include "terminal/SendPages.h"
 
 class ByteTextEdit;
+class ElidedLabel;
 class MaintenanceCommands;
 class PortLink;
 class QAction;
@@ -109,8 +110,8 @@ public:
     QPushButton* Button9;        // "Clear"
     QPushButton* B_ReceiveSave;  // "Save"
     // Status bar panels 0 (port), 1 (detail) and 2 (time).
-    QLabel* statusPort;
-    QLabel* statusDetail;
+    ElidedLabel* statusPort;
+    ElidedLabel* statusDetail;
     QLabel* statusTime;
     QTimer* Timer1;
 
@@ -142,6 +143,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;  // the close query
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildActions();

@@ -18,6 +18,7 @@
 #include "codec/stringoperation.h"
 #include "link/PortSet.h"
 #include "terminal/ByteTextEdit.h"
+#include "terminal/ElidedLabel.h"
 #include "terminal/FormMain.h"
 
 using namespace std::string_literals;
