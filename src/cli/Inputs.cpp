@@ -91,6 +91,10 @@ void RefuseSpecialFile(const std::string& path)
 
 ByteString CheckedCompactHex(ByteView hexView, std::string_view caption)
 {
+    if (hexView.size() > kLongestHexView) {
+        Tell(caption, "Input too long, a hex view holds at most " + std::to_string(kLongestHexView) + " characters");
+        throw CommandEnds{ExitUsage};
+    }
     ByteString compact;
     switch (CompactHex(hexView, compact)) {
     case -1:

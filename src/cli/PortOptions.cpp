@@ -20,7 +20,7 @@ constexpr OptionInfo Options[] = {
     {"stop-bits", 0, "BITS", "1 or 2; default 1"},
     {"flow", 0, "FLOW", "dtr/dsr or xon/xoff; default dtr/dsr"},
     {"no-test", 0, "", "open a serial port without the communication test"},
-    {"usb-id", 0, "VID:PID", "also count this vendor-specific USB device as a printer (repeatable)"},
+    {"usb-id", 0, "VID:PID", "also count this vendor-specific USB device as a printer (repeatable)", true},
 };
 // The last of Options.
 constexpr OptionList UsbIdOption{Options + std::size(Options) - 1, 1};

@@ -58,6 +58,7 @@ bool PrinterSession::open()
             return true;
         }
         Tell(PortSetCaption, "Can't open the COM port!");
+        Tell(PortSetCaption, link.portIO().LptLastError);
         if (!link.portIO().DriverLastError.empty())
             Tell(PortSetCaption, link.portIO().DriverLastError);
         return false;

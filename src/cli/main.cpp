@@ -46,7 +46,8 @@ std::string ProgramHelp()
             "counts printer-class USB devices, and vendor-specific ones named with --usb-id.\n\n"
             "USB time-outs: in API mode a write may take 5 s, and 120 s for each block of\n"
             "a download or upgrade; in printer mode every write may take 45 s.\n\n"
-            "Run '" + std::string(Program) + " COMMAND --help' for a command's options.\n";
+            "Run '" + std::string(Program) + " COMMAND --help' for a command's options,\n"
+            "'" + std::string(Program) + " --version' for the version.\n";
     return text;
 }
 
@@ -98,6 +99,10 @@ int Run(std::vector<std::string> args)
         const std::string& arg = args[commandAt++];
         if (arg == "--help" || arg == "-h") {
             Print(ProgramHelp());
+            return ExitSuccess;
+        }
+        if (arg == "--version") {
+            Print(std::string(Program) + " " + LUMETRA_VERSION + "\n");
             return ExitSuccess;
         }
         if (OptionTakesNextArgument(arg)) {

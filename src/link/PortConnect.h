@@ -33,7 +33,7 @@ SerialConnect ConnectSerial(PortLink& link, const std::string& device, const Ser
 
 // Opens and closes the parallel port twice, as the port I/O driver service
 // needs on its first start, and sets PortType parallel.  The verdict is that
-// of the second open.
+// of the second open (PortIO::LptLastError says why it failed).
 bool ConnectParallel(PortLink& link, const LptChoice& lpt);
 
 // API mode: opens the device at `index` (0 for "DUVUD-1") with the connect

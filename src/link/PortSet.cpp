@@ -18,13 +18,16 @@
 #include "app/Help.h"
 #include "app/Prompt.h"
 #include "link/PortConnect.h"
+#include "link/PortIO.h"
 #include "link/PortLink.h"
+#include "link/PortSetMemory.h"
 #include "terminal/MainWindowHost.h"
 
 namespace {
 
 const QString Caption = QStringLiteral("PortSet");
 const QString PortNamePrefix = QStringLiteral("Port Name: ");
+const QString CannotOpenPort = QStringLiteral("Can't open the COM port!");
 
 QString fromStd(const std::string& s) { return QString::fromStdString(s); }
 
@@ -243,18 +246,22 @@ void TSetPort::FormShow()
 {
     CbLptName->setEnabled(false);
     const int32_t portType = link_.PortType;
-    const SavedPortSettings& saved = state_.SavedDialogSettings;
-    if (link_.PortOpen) {
-        CbPortName->setCurrentText(state_.ComDisplayName.empty() ? QStringLiteral("COM1")
-                                                                 : fromStd(state_.ComDisplayName));
+    // The open connection, else the last one that succeeded (only offered).
+    const RememberedConnection open{portType, state_.ComDisplayName, state_.SavedDialogSettings};
+    const RememberedConnection* offered = link_.PortOpen ? &open
+                                        : state_.LastConnection ? &*state_.LastConnection : nullptr;
+    const SavedPortSettings& saved = offered ? offered->settings : state_.SavedDialogSettings;
+    if (offered) {
+        CbPortName->setCurrentText(offered->serialName.empty() ? QStringLiteral("COM1")
+                                                               : fromStd(offered->serialName));
         CbBaud->setCurrentIndex(saved.baudIndex);
         CbDataBit->setCurrentIndex(saved.dataBitIndex);
         CbStopBit->setCurrentIndex(saved.stopBitIndex);
         CbFlowControl->setCurrentIndex(saved.flowControlIndex);
         CbParity->setCurrentIndex(saved.parityIndex);
         CbLptName->setCurrentIndex(saved.lptIndex);
-        if (portType >= PortSerial && portType <= PortUsbPrinter)
-            selectRadio(portType);
+        if (offered->portType >= PortSerial && offered->portType <= PortUsbPrinter)
+            selectRadio(offered->portType);
         CbTestSuccess->setChecked(saved.communicationTest);
     } else {
         CbBaud->setCurrentIndex(DefaultBaudIndex);
@@ -377,12 +384,16 @@ void TSetPort::CbConnectClick()
         link_.PortOpen = true;
         reportSuccess();
     } else {
-        ShowMessage(this, Caption, "Can't open the COM port!", MsgIcon::Information);
+        ShowMessage(this, Caption, CannotOpenPort, MsgIcon::Information);
         host_.portConnectFailed();
         host_.setPortStatus(PortNamePrefix);
         link_.PortOpen = false;
     }
     saveSettings();
+    if (link_.PortOpen) {
+        state_.LastConnection = RememberedConnection{link_.PortType, state_.ComDisplayName, state_.SavedDialogSettings};
+        StoreLastConnection(*state_.LastConnection);
+    }
     CbConnect->setEnabled(true);
 }
 
@@ -400,9 +411,7 @@ TSetPort::Attempt TSetPort::connectSerial()
     switch (ConnectSerial(link_, target->device, codes, CbTestSuccess->isChecked())) {
     case SerialConnect::OpenFailed: {
         const std::string hint = DeviceAccessHint(target->device);
-        host_.setStatusDetail(fromStd(link_.LastSerialError() + (hint.empty() ? "" : "; " + hint)));
-        ShowMessage(this, Caption, "Can't open the COM port!", MsgIcon::Information);
-        host_.setPortStatus(PortNamePrefix);
+        portOpenFailed(link_.LastSerialError() + (hint.empty() ? "" : "; " + hint));
         return Attempt::Failed;
     }
     case SerialConnect::TestFailed:
@@ -419,7 +428,18 @@ TSetPort::Attempt TSetPort::connectParallel()
 {
     const LptChoice& lpt = LptChoiceFor(CbLptName->currentText().toStdString());
     state_.PortName = lpt.portName;
-    return ConnectParallel(link_, lpt) ? Attempt::VerdictSuccess : Attempt::VerdictFailure;
+    if (!ConnectParallel(link_, lpt)) {
+        portOpenFailed(link_.portIO().LptLastError);
+        return Attempt::Failed;
+    }
+    return Attempt::VerdictSuccess;
+}
+
+void TSetPort::portOpenFailed(const std::string& reason)
+{
+    host_.setStatusDetail(fromStd(reason));
+    ShowMessage(this, Caption, CannotOpenPort, MsgIcon::Information);
+    host_.setPortStatus(PortNamePrefix);
 }
 
 void TSetPort::usbOpenFailed()

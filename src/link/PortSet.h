@@ -71,6 +71,8 @@ private:
     Attempt connectParallel();
     Attempt connectUsbApi();
     Attempt connectUsbPrinter();
+    // A serial or parallel port that did not open: the reason in the status bar.
+    void portOpenFailed(const std::string& reason);
     void usbOpenFailed();
     void reportSuccess();
     void saveSettings();

@@ -36,6 +36,7 @@ public:
         return status(statusReads++);
     }
     void WritePortUchar(uint16_t port, uint8_t value) override { writes.push_back({port, value}); }
+    std::string Claim(uint16_t) override { return {}; }
 };
 
 // A service manager that keeps one service table in memory and fails like

@@ -27,7 +27,10 @@ public:
     ByteString strobed;
     std::function<void()> onStrobe;     // after each byte, on the writing thread
 
+    std::string claimError;  // empty: the port is there
+
     uint8_t ReadPortUchar(uint16_t) override { return status; }
+    std::string Claim(uint16_t) override { return claimError; }
     void WritePortUchar(uint16_t port, uint8_t value) override
     {
         if ((port & 3) == 0) {

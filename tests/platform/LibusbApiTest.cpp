@@ -150,7 +150,8 @@ TEST_F(EmulatedUsbBus, TheCommandLineNamesThePrintersAndSaysWhyOneCannotOpen)
     EXPECT_NE(plain.out.find("\nusb:1\tDUVUD-1\tFake Corp Fake Label Printer\n"), std::string::npos) << plain.out;
     EXPECT_EQ(plain.out.find("usb:2"), std::string::npos) << plain.out;
 
-    const CliResult allowed = RunCli({"ports", "--usb-id", "1234:1003"});
+    // --usb-id may be given again; every id given counts.
+    const CliResult allowed = RunCli({"ports", "--usb-id", "ffff:0001", "--usb-id", "1234:1003"});
     EXPECT_NE(allowed.out.find("\nusb:1\tDUVUD-1\tFake Corp Fake Label Printer\n"
                                "usb:2\tDUVUD-2\tFake Corp Fake Serial Adapter\n"),
               std::string::npos)
