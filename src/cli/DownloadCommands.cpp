@@ -47,7 +47,9 @@ int SendFile(PrinterSession& session, DownloadFile& file, const std::string& pat
     }
     switch (result.status) {
     case DownloadStatus::WriteFailed:
+    case DownloadStatus::Stopped:  // not asked for here: no stop flag is passed
         Tell(DownloadCaption, "Write data failed!");
+        Tell(DownloadCaption, "sent " + std::to_string(result.bytesSent) + " of " + std::to_string(file.size()) + " bytes");
         return ExitPrinterFailure;
     case DownloadStatus::ReadFailed:
         TellAppError(ShortReadMessage(path, result, file.size()));

@@ -17,6 +17,7 @@
 #include "cli/Pause.h"
 #include "cli/PrinterSession.h"
 #include "cli/ReceivedStream.h"
+#include "cli/StandardStreams.h"
 #include "link/PortIO.h"  // PortBackends, by value in PortLink.h, needs its members complete
 #include "link/PortLink.h"
 
@@ -26,6 +27,8 @@ constexpr OptionInfo Options[] = {
     {"hex", 'x', "", "show the hex view instead of escape text"},
     {"seconds", 's', "N", "stop after N seconds instead of at an interrupt"},
 };
+
+constexpr std::string_view ListenCaption = "Listen";
 
 // The receive thread's pace: a quiet poll of this length also ends a burst.
 constexpr int PollMs = 100;
@@ -77,7 +80,8 @@ void Show(const ByteString& text)
     if (text.empty())
         return;
     std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    if (!StandardOutputWritten())
+        throw CommandEnds{ExitPrinterFailure};
 }
 
 int Run(const ParsedArgs& args)
@@ -95,17 +99,27 @@ int Run(const ParsedArgs& args)
     const auto deadline = seconds ? Clock::now() + std::chrono::seconds(seconds) : Clock::time_point::max();
     ReceivedStream stream(args.has("hex"));
     // From here on nothing the printer sends is thrown away.
-    Tell("Listen", seconds ? "Receiving for " + std::to_string(seconds) + " seconds."
-                           : std::string("Receiving until interrupted (Ctrl+C)."));
+    Tell(ListenCaption, seconds ? "Receiving for " + std::to_string(seconds) + " seconds."
+                                : std::string("Receiving until interrupted (Ctrl+C)."));
     while (!interrupted) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             break;
         if (!link.WaitForInput(static_cast<int>(std::min<long long>(left, PollMs)))) {
             Show(stream.flush());
+            if (link.SerialLineLost()) {
+                Show(stream.finish());
+                Tell(ListenCaption, "The printer hung up.");
+                return ExitPrinterFailure;
+            }
             continue;
         }
         const ByteString got = link.PortRead();
+        if (!link.PortOpen) {  // a USB printer that went away ends the connection
+            Show(stream.finish());
+            Tell(ListenCaption, "The printer is gone: the USB connection ended.");
+            return ExitPrinterFailure;
+        }
         if (got.empty())
             Pause(PollMs);  // announced but nothing to read (a hung-up line): do not spin
         else

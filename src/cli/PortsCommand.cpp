@@ -5,27 +5,35 @@
 
 #include "cli/CliStatus.h"
 #include "cli/Command.h"
-#include "link/PortConnect.h"
+#include "cli/PortOptions.h"
 #include "link/PortIO.h"  // PortBackends, by value in PortLink.h, needs its members complete
 #include "link/PortLink.h"
 #include "link/PortSetNames.h"
 
 namespace {
 
-void PrintLine(const std::string& port, const std::string& shownAs = {})
+// The port, then the name the dialog shows and what the printer calls
+// itself, each after a tab when there is one.
+void PrintLine(const std::string& port, const std::string& shownAs = {}, const std::string& description = {})
 {
-    const std::string line = shownAs.empty() ? port + "\n" : port + "\t" + shownAs + "\n";
+    std::string line = port;
+    for (const std::string* field : {&shownAs, &description})
+        if (!field->empty())
+            line += "\t" + *field;
+    line += "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
 #ifndef _WIN32
-// As the dialog finds them: the API-mode devices, and the printer-mode
-// printers only when there is no API-mode device.
-void ListUsb(PortLink& link)
+// As the dialog finds them: the API-mode printers, and the printer-mode
+// printers only when there is no API-mode printer.
+void ListUsb(PortLink& link, std::vector<UsbDeviceId> allowed)
 {
-    const std::vector<int32_t> apiDevices = FindUsbApiDevices(link.usbApi());
-    for (const int32_t index : apiDevices)
-        PrintLine("usb:" + std::to_string(index + 1), UsbApiEntryName(index));
+    link.usbApi().SetAllowedVendorDevices(std::move(allowed));
+    const std::vector<UsbApiDevice> apiDevices = link.usbApi().ListDevices();
+    for (const UsbApiDevice& device : apiDevices)
+        PrintLine("usb:" + std::to_string(device.index + 1), UsbApiEntryName(device.index),
+                  UsbDeviceDescription(device));
     if (!apiDevices.empty())
         return;
     const int32_t printers = link.usbPrinter().EnumDuVUDPrinter();
@@ -43,7 +51,7 @@ int Run(const ParsedArgs& args)
     for (const LptChoice& lpt : LptChoices)
         PrintLine(std::string(lpt.item));
     PortLink link;
-    ListUsb(link);
+    ListUsb(link, AllowedUsbIdsFrom(args));
 #endif
     std::fflush(stdout);
     return ExitSuccess;
@@ -62,9 +70,12 @@ const Command PortsCommand{
     "Lists the ports the port settings dialog offers, one per line, in the form\n"
     "--port takes: the serial devices present (ttyUSB, ttyACM, ttyS, their stable\n"
     "by-id names and the virtual printer's link), LPT1 and LPT2, and the USB\n"
-    "printers found, followed by a tab and the name the dialog shows for them.",
+    "printers found, followed by a tab and the name the dialog shows for them,\n"
+    "and for API-mode printers another tab and their maker and product when known.\n"
+    "API mode lists printer-class devices, and vendor-specific devices named with\n"
+    "--usb-id; listing opens no USB device.",
 #endif
-    {},
+    UsbIdOptions(),
     false,
     Run,
 };

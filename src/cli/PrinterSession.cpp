@@ -22,8 +22,12 @@ PrinterSession::PrinterSession(PortChoice choice)
 
 PrinterSession::~PrinterSession()
 {
-    if (link_->PortOpen)
-        link_->CloseByPortType();
+    if (!link_->PortOpen)
+        return;
+    if (const CloseResult closed = link_->CloseByPortType(); closed.unsentBytes > 0) {
+        Tell(AppCaption, UnsentBytesText(closed.unsentBytes));
+        dropped_ = true;
+    }
 }
 
 bool PrinterSession::open()
@@ -54,17 +58,22 @@ bool PrinterSession::open()
             return true;
         }
         Tell(PortSetCaption, "Can't open the COM port!");
+        Tell(PortSetCaption, link.portIO().LptLastError);
         if (!link.portIO().DriverLastError.empty())
             Tell(PortSetCaption, link.portIO().DriverLastError);
         return false;
     case PortUsbApi:
-    case PortUsbPrinter: {
-        const bool opened = choice_.portType == PortUsbApi ? ConnectUsbApi(link, choice_.usbNumber - 1)
-                                                           : ConnectUsbPrinter(link, choice_.usbNumber);
-        if (!opened)
-            Tell(PortSetCaption, "Can't open the USB port!");
-        return opened;
-    }
+        link.usbApi().SetAllowedVendorDevices(choice_.allowedUsbIds);
+        if (ConnectUsbApi(link, choice_.usbNumber - 1))
+            return true;
+        Tell(PortSetCaption, "Can't open the USB port!");
+        Tell(PortSetCaption, UsbApiOpenFailure(link, choice_.usbNumber - 1));
+        return false;
+    case PortUsbPrinter:
+        if (ConnectUsbPrinter(link, choice_.usbNumber))
+            return true;
+        Tell(PortSetCaption, "Can't open the USB port!");
+        return false;
     }
     return false;
 }

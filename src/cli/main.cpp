@@ -13,6 +13,8 @@
 #include "cli/Command.h"
 #include "cli/Messages.h"
 #include "cli/PortOptions.h"
+#include "cli/PrinterSession.h"
+#include "cli/StandardStreams.h"
 
 namespace {
 
@@ -49,9 +51,13 @@ std::string ProgramHelp()
 #else
     text += "\nPorts: COMn opens /dev/ttyS<n-1>; a path opens that serial device; LPT1 and\n"
             "LPT2 are the parallel ports at 378 and 278; usb:N is DUVUD-N in API mode,\n"
-            "usb-printer:N the Nth printer in printer mode.  'ports' lists them.\n\n";
+            "usb-printer:N the Nth printer in printer mode.  'ports' lists them.  API mode\n"
+            "counts printer-class USB devices, and vendor-specific ones named with --usb-id.\n\n"
+            "USB time-outs: in API mode a write may take 5 s, and 120 s for each block of\n"
+            "a download or upgrade; in printer mode every write may take 45 s.\n\n";
 #endif
-    text += "Run '" + std::string(Program) + " COMMAND --help' for a command's options.\n";
+    text += "Run '" + std::string(Program) + " COMMAND --help' for a command's options,\n"
+            "'" + std::string(Program) + " --version' for the version.\n";
     return text;
 }
 
@@ -105,8 +111,15 @@ int Run(std::vector<std::string> args)
             Print(ProgramHelp());
             return ExitSuccess;
         }
-        if (OptionTakesNextArgument(arg))
+        if (arg == "--version") {
+            Print(std::string(Program) + " " + LUMETRA_VERSION + "\n");
+            return ExitSuccess;
+        }
+        if (OptionTakesNextArgument(arg)) {
+            if (commandAt == args.size())
+                return UsageFailure("option '" + arg + "' needs a value", "");
             ++commandAt;
+        }
     }
     if (commandAt == args.size())
         return UsageFailure("no command given", "");
@@ -142,12 +155,17 @@ int main(int argc, char** argv)
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
+    KeepStandardStreamsOffDevices();
+    int status = ExitPrinterFailure;
     try {
-        return Run(std::vector<std::string>(argv + 1, argv + argc));
+        status = Run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const CommandEnds& end) {
-        return end.status;
+        status = end.status;
     } catch (const std::exception& error) {
         TellAppError(error.what());
-        return ExitPrinterFailure;
     }
+    const bool outputWritten = StandardOutputWritten();
+    if (status == ExitSuccess && (!outputWritten || PrinterSession::BytesWereDropped()))
+        return ExitPrinterFailure;
+    return status;
 }

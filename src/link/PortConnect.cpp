@@ -9,23 +9,11 @@ constexpr uint32_t SerialConnectWriteTimeoutMs = 2000;
 
 }  // namespace
 
-std::vector<int32_t> FindUsbApiDevices(UsbApiLibrary& usb)
+uint64_t ClosePresentConnection(PortLink& link)
 {
-    std::vector<int32_t> found;
-    for (int32_t index = 0; index < UsbApiDeviceCount; ++index) {
-        const int32_t handle = usb.OpenDeviceX(index);
-        if (handle > 0) {
-            found.push_back(index);
-            usb.CloseDevice(handle);
-        }
-    }
-    return found;
-}
-
-void ClosePresentConnection(PortLink& link)
-{
+    uint64_t unsent = 0;
     if (link.SerialHandle != -1) {
-        link.SerialClose(link.SerialHandle);
+        unsent = link.SerialClose(link.SerialHandle).unsentBytes;
         link.SerialHandle = -1;
     }
     link.LptClose();
@@ -33,6 +21,7 @@ void ClosePresentConnection(PortLink& link)
         link.usbApi().CloseDevice(link.UsbHandle);
         link.UsbHandle = -1;
     }
+    return unsent;
 }
 
 SerialConnect ConnectSerial(PortLink& link, const std::string& device, const SerialSettings& codes,
@@ -71,6 +60,11 @@ bool ConnectUsbApi(PortLink& link, int32_t index)
     link.PortOpen = true;
     link.PortType = PortUsbApi;
     return true;
+}
+
+std::string UsbApiOpenFailure(PortLink& link, int32_t index)
+{
+    return UsbApiEntryName(index) + ": " + link.usbApi().LastOpenError();
 }
 
 bool ConnectUsbPrinter(PortLink& link, int32_t number)

@@ -53,16 +53,23 @@ bool PortIO::LptOpen(uint16_t base)
     LptBase.store(base, std::memory_order_relaxed);
 
     TakeDownService();
+    BringUpService();
+    // A port that is not there would otherwise take every byte into the
+    // void, or hold a download until its time-out.
+    LptLastError = registers_.Claim(base);
+    return LptLastError.empty();
+}
 
-    if (IsWinNT && ConnectSCM()) {
-        if (DriverInstall()) {
-            if (DriverStart())
-                return true;  // stays connected while the driver runs
-            DriverRemove();
-        }
-        DisconnectSCM();
+void PortIO::BringUpService()
+{
+    if (!IsWinNT || !ConnectSCM())
+        return;
+    if (DriverInstall()) {
+        if (DriverStart())
+            return;  // stays connected while the driver runs
+        DriverRemove();
     }
-    return true;
+    DisconnectSCM();
 }
 
 bool PortIO::LptClose()

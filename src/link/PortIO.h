@@ -12,6 +12,9 @@ public:
     virtual ~ParallelRegisters() = default;
     virtual uint8_t ReadPortUchar(uint16_t port) = 0;
     virtual void WritePortUchar(uint16_t port, uint8_t value) = 0;
+    // Takes the port at `base` for this program now: empty when its
+    // registers can be reached, otherwise why not.
+    virtual std::string Claim(uint16_t base) = 0;
 };
 
 // What the driver service needs from the platform's service manager.  The
@@ -63,7 +66,8 @@ public:
     void LptStrobe(uint8_t value);
     std::atomic<uint16_t> LptBase{0};
 
-    // Driver service.
+    // Driver service, then the port itself: false (with LptLastError) when
+    // the port's registers cannot be reached.
     bool LptOpen(uint16_t base);
     bool LptClose();
     bool ConnectSCM();
@@ -77,10 +81,12 @@ public:
     bool DriverWasInstalled = false;
     bool DriverWasRunning = false;
     std::string DriverLastError;
+    std::string LptLastError;
     std::string DriverFolder;
     bool ScmConnected() const { return scmConnected_; }
 
 private:
+    void BringUpService();
     void TakeDownService();
     // Runs a service operation on the connected manager; without a
     // connection it fails as an operation on a null handle would.

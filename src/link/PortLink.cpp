@@ -85,7 +85,9 @@ bool PortLink::SerialWrite(const uint8_t* data, int32_t count)
         return true;
     // Only a failed write purges: what is still queued is dropped, so it
     // cannot reach the printer long after the caller was told the send failed.
-    d->serial->purge(SerialDevice::Transmit);
+    const uint64_t dropped = d->serial->purge(SerialDevice::Transmit);
+    // What this write itself got into the queue was never reported as accepted.
+    droppedByFailedWrite_ = dropped - std::min<uint64_t>(dropped, accepted);
     return false;
 }
 
@@ -133,6 +135,13 @@ ByteString PortLink::PortRead()
     default:  // the parallel channel has no input path
         break;
     }
+    if (got < 0 && PortType.load(std::memory_order_relaxed) >= PortUsbApi) {
+        // A USB printer that fails a read has gone (unplugged, switched off):
+        // the connection ends, so the next command asks for a port instead
+        // of waiting on a device that is not there.
+        CloseByPortType();
+        return {};
+    }
     if (got < 1 || got > MaxRead)
         return {};
     return ByteString(reinterpret_cast<const char*>(buffer), static_cast<size_t>(got));
@@ -157,6 +166,11 @@ bool PortLink::WaitForInput(int timeoutMs)
     return PortType.load(std::memory_order_relaxed) != PortSerial;
 }
 
+bool PortLink::SerialLineLost()
+{
+    return PortType.load(std::memory_order_relaxed) == PortSerial && SerialIsOpen() && d->serial->bytesWaiting() < 0;
+}
+
 void PortLink::PurgeSerial()
 {
     // Only the input: a write that returned true sits in the transmit queue
@@ -164,6 +178,13 @@ void PortLink::PurgeSerial()
     // reported as sent (the drain runs right before every next command).
     if (SerialIsOpen())
         d->serial->purge(SerialDevice::Receive);
+}
+
+uint64_t PortLink::DrainOutput()
+{
+    if (PortType.load(std::memory_order_relaxed) != PortSerial || !SerialIsOpen())
+        return 0;
+    return d->serial->drain();
 }
 
 bool PortLink::LptReady()
@@ -206,11 +227,12 @@ PortIO& PortLink::portIO()
     return *d->portIO;
 }
 
-void PortLink::CloseByPortType()
+CloseResult PortLink::CloseByPortType()
 {
+    CloseResult result{true, 0};
     switch (PortType.load()) {
     case PortSerial:
-        SerialClose(SerialHandle.load());
+        result = SerialClose(SerialHandle.load());
         SerialHandle.store(-1);
         break;
     case PortParallel:
@@ -228,4 +250,5 @@ void PortLink::CloseByPortType()
         break;
     }
     PortOpen.store(false);
+    return result;
 }

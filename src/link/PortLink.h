@@ -13,6 +13,7 @@
 #include <string>
 
 #include "codec/ByteString.h"
+#include "link/CloseResult.h"
 #include "link/CallDll.h"
 
 class SerialDevice;       // link/SerialDevice.h: an open serial line
@@ -53,18 +54,28 @@ public:
 
     // Blocks until the device has accepted every byte or the attempt failed
     // (see WriteTimeoutMs).  A serial device accepts bytes into its transmit
-    // queue; only a failed write purges that queue.
+    // queue and fails only once the line has stopped making progress; only a
+    // failed write purges that queue.
     bool PortWrite(const uint8_t* data, int32_t count);
     bool PortWrite(ByteView data);
+    // How many bytes, accepted by earlier writes, the last failed serial
+    // write dropped from the line's queues.
+    uint64_t DroppedByFailedWrite() const { return droppedByFailedWrite_.load(); }
     // What has arrived, at most 1000 bytes, possibly empty.  Never discards input.
     ByteString PortRead();
     // Waits at most timeoutMs for input to arrive; true when some is waiting.
     // Ports that cannot tell simply wait the whole time and return true; a
     // serial port that is not open waits and returns false.
     bool WaitForInput(int timeoutMs);
+    // True when the serial line is open but has failed (the printer hung up).
+    bool SerialLineLost();
     // Empties the serial device's receive queue (the drain before a command).
     // What was written stays queued for the line.
     void PurgeSerial();
+    // Waits until every byte a serial write accepted has left the line, or
+    // the line stopped making progress; returns how many are still waiting.
+    // The other ports hand bytes over synchronously: 0.
+    uint64_t DrainOutput();
 
     bool CommunicationTest();
     bool WaitForTestReply();
@@ -72,7 +83,9 @@ public:
     // Serial channel.  Codes as the port settings dialog passes them.
     bool SerialOpen(const std::string& name, uint32_t baudRate, uint8_t byteSize,
                     uint8_t parity, uint32_t flowControl, uint32_t stopBits);
-    bool SerialClose(int32_t handle);
+    // Closes after the line has sent what it accepted, as far as it keeps
+    // making progress; the result tells how many bytes had to be dropped.
+    CloseResult SerialClose(int32_t handle);
     std::string LastSerialError() const;  // why the last SerialOpen failed, for the status bar
 
     // Parallel channel and its driver service.
@@ -87,7 +100,7 @@ public:
     PortIO& portIO();  // the driver service's state (DriverLastError, ...)
 
     // The close that matches PortType, as on exit; clears PortOpen.
-    void CloseByPortType();
+    CloseResult CloseByPortType();
 
     static constexpr int32_t MaxRead = 1000;  // most bytes one PortRead returns
 
@@ -98,6 +111,7 @@ private:
     int32_t SerialRead(uint8_t* buffer, int32_t count);
     bool SerialIsOpen() const;
 
+    std::atomic<uint64_t> droppedByFailedWrite_{0};
     struct State;
     std::unique_ptr<State> d;
 };

@@ -39,10 +39,10 @@ bool PortLink::SerialOpen(const std::string& name, uint32_t baudRate, uint8_t by
     return true;
 }
 
-bool PortLink::SerialClose(int32_t handle)
+CloseResult PortLink::SerialClose(int32_t handle)
 {
     if (handle == -1 || handle != SerialHandle.load() || !d->serial)
-        return false;
+        return {};
     return d->serial->close();
 }
 
@@ -91,7 +91,7 @@ bool PortLink::WaitForTestReply()
         d->serial->purge(SerialDevice::Receive);
         return true;
     }
-    if (SerialClose(SerialHandle.load()))
+    if (SerialClose(SerialHandle.load()).closed)
         SerialHandle.store(-1);
     return false;
 }

@@ -8,23 +8,56 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSettings>
 #include <QVBoxLayout>
 
 #include "app/Help.h"
 #include "app/Prompt.h"
 #include "link/PortConnect.h"
+#include "link/PortIO.h"
 #include "link/PortLink.h"
+#include "link/PortSetMemory.h"
 #include "terminal/MainWindowHost.h"
 
 namespace {
 
 const QString Caption = QStringLiteral("PortSet");
 const QString PortNamePrefix = QStringLiteral("Port Name: ");
+const QString CannotOpenPort = QStringLiteral("Can't open the COM port!");
 
 QString fromStd(const std::string& s) { return QString::fromStdString(s); }
+
+// Where the user's allowed vendor-specific USB devices are kept between runs.
+const QString AllowedUsbIdsKey = QStringLiteral("usb/allowedVendorDevices");
+
+QSettings UserSettings() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Lumetra", "Lumetra"); }
+
+// The ids of a comma-separated list; `bad` gets the first entry that is none.
+std::vector<UsbDeviceId> ParseUsbIds(const QString& text, QString& bad)
+{
+    std::vector<UsbDeviceId> ids;
+    for (const QString& entry : text.split(',', Qt::SkipEmptyParts)) {
+        const auto id = ParseUsbDeviceId(entry.trimmed().toStdString());
+        if (!id) {
+            bad = entry.trimmed();
+            return {};
+        }
+        ids.push_back(*id);
+    }
+    return ids;
+}
+
+QString UsbIdsText(const std::vector<UsbDeviceId>& ids)
+{
+    QStringList texts;
+    for (const UsbDeviceId id : ids)
+        texts << fromStd(FormatUsbDeviceId(id));
+    return texts.join(", ");
+}
 QString fromView(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
 template <size_t N>
@@ -67,6 +100,7 @@ TSetPort::TSetPort(PortLink& link, PortSetState& state, MainWindowHost& host, QW
             if (on)
                 runClickHandler(type);
         });
+    connect(EtUsbIds, &QLineEdit::editingFinished, this, &TSetPort::EtUsbIdsEditingFinished);
     connect(CbConnect, &QPushButton::clicked, this, &TSetPort::CbConnectClick);
     connect(BitBtn2, &QPushButton::clicked, this, &TSetPort::BitBtn2Click);
 }
@@ -115,8 +149,14 @@ void TSetPort::buildLayout()
     (new QFormLayout(lptGroup))->addRow("Port Name:", CbLptName);
 
     CbUSBName = new QComboBox;
+    EtUsbIds = new QLineEdit;
+    EtUsbIds->setPlaceholderText("VID:PID, ...");
+    EtUsbIds->setToolTip("Vendor-specific USB devices to count as printers, as lsusb shows their ids "
+                         "(1234:5678), separated by commas. Printer-class devices need no entry.");
     auto* usbGroup = new QGroupBox("USB Setting");
-    (new QFormLayout(usbGroup))->addRow("Port Name:", CbUSBName);
+    auto* usbForm = new QFormLayout(usbGroup);
+    usbForm->addRow("Port Name:", CbUSBName);
+    usbForm->addRow("Vendor devices:", EtUsbIds);
 
     CbTestSuccess = new QCheckBox("Communication test");
     CbConnect = new QPushButton("OK");
@@ -206,23 +246,37 @@ void TSetPort::FormShow()
 {
     CbLptName->setEnabled(false);
     const int32_t portType = link_.PortType;
-    const SavedPortSettings& saved = state_.SavedDialogSettings;
-    if (link_.PortOpen) {
-        CbPortName->setCurrentText(state_.ComDisplayName.empty() ? QStringLiteral("COM1")
-                                                                 : fromStd(state_.ComDisplayName));
+    // The open connection, else the last one that succeeded (only offered).
+    const RememberedConnection open{portType, state_.ComDisplayName, state_.SavedDialogSettings};
+    const RememberedConnection* offered = link_.PortOpen ? &open
+                                        : state_.LastConnection ? &*state_.LastConnection : nullptr;
+    const SavedPortSettings& saved = offered ? offered->settings : state_.SavedDialogSettings;
+    if (offered) {
+        CbPortName->setCurrentText(offered->serialName.empty() ? QStringLiteral("COM1")
+                                                               : fromStd(offered->serialName));
         CbBaud->setCurrentIndex(saved.baudIndex);
         CbDataBit->setCurrentIndex(saved.dataBitIndex);
         CbStopBit->setCurrentIndex(saved.stopBitIndex);
         CbFlowControl->setCurrentIndex(saved.flowControlIndex);
         CbParity->setCurrentIndex(saved.parityIndex);
         CbLptName->setCurrentIndex(saved.lptIndex);
-        if (portType >= PortSerial && portType <= PortUsbPrinter)
-            selectRadio(portType);
+        if (offered->portType >= PortSerial && offered->portType <= PortUsbPrinter)
+            selectRadio(offered->portType);
         CbTestSuccess->setChecked(saved.communicationTest);
     } else {
         CbBaud->setCurrentIndex(DefaultBaudIndex);
     }
 
+    QString bad;
+    const std::vector<UsbDeviceId> allowed = ParseUsbIds(UserSettings().value(AllowedUsbIdsKey).toString(), bad);
+    EtUsbIds->setText(UsbIdsText(allowed));
+    link_.usbApi().SetAllowedVendorDevices(allowed);
+    showUsbChoices();
+}
+
+void TSetPort::showUsbChoices()
+{
+    const int32_t portType = link_.PortType;
     const bool usbMode = portType == PortUsbApi || portType == PortUsbPrinter;
     if (initUSB()) {
         RbUSB->setVisible(true);
@@ -256,8 +310,29 @@ void TSetPort::FormShow()
         CbUSBName->setEnabled(false);
     }
     // A saved entry that is gone now falls back to the first, like an unsaved one.
-    const int usbIndex = saved.usbIndex;
+    const int usbIndex = state_.SavedDialogSettings.usbIndex;
     CbUSBName->setCurrentIndex(usbIndex >= 0 && usbIndex < CbUSBName->count() ? usbIndex : 0);
+}
+
+void TSetPort::EtUsbIdsEditingFinished()
+{
+    QString bad;
+    std::vector<UsbDeviceId> ids = ParseUsbIds(EtUsbIds->text(), bad);
+    if (!bad.isEmpty()) {
+        ShowMessage(this, Caption, "Not a USB device id (VID:PID, for example 1234:5678): " + bad, MsgIcon::Error);
+        return;
+    }
+    EtUsbIds->setText(UsbIdsText(ids));
+    UserSettings().setValue(AllowedUsbIdsKey, EtUsbIds->text());
+    link_.usbApi().SetAllowedVendorDevices(std::move(ids));
+    showUsbChoices();
+}
+
+std::string TSetPort::chosenUsbEntry() const
+{
+    // API-mode entries carry their name beside the text they show.
+    const QVariant name = CbUSBName->currentData();
+    return (name.isValid() ? name.toString() : CbUSBName->currentText()).toStdString();
 }
 
 bool TSetPort::initUSB()
@@ -268,8 +343,12 @@ bool TSetPort::initUSB()
         link_.UsbHandle = -1;
     }
     CbUSBName->clear();
-    for (int32_t index : FindUsbApiDevices(link_.usbApi()))
-        CbUSBName->addItem(fromStd(UsbApiEntryName(index)));
+    // Each entry shows what the printer calls itself; the entry's name stays "DUVUD-N".
+    for (const UsbApiDevice& device : link_.usbApi().ListDevices()) {
+        const QString entry = fromStd(UsbApiEntryName(device.index));
+        const std::string description = UsbDeviceDescription(device);
+        CbUSBName->addItem(description.empty() ? entry : entry + " (" + fromStd(description) + ")", entry);
+    }
     if (CbUSBName->count() == 0)
         return false;
     CbUSBName->setCurrentIndex(0);
@@ -285,7 +364,8 @@ void TSetPort::CbConnectClick()
         }
     CbConnect->setEnabled(false);
     host_.setStatusDetail(QString());
-    ClosePresentConnection(link_);
+    if (const uint64_t unsent = ClosePresentConnection(link_); unsent > 0)
+        ShowMessage(this, Caption, fromStd(UnsentBytesText(unsent)), MsgIcon::Warning);
 
     Attempt attempt = Attempt::Failed;
     switch (state_.DialogPortType) {
@@ -304,12 +384,16 @@ void TSetPort::CbConnectClick()
         link_.PortOpen = true;
         reportSuccess();
     } else {
-        ShowMessage(this, Caption, "Can't open the COM port!", MsgIcon::Information);
+        ShowMessage(this, Caption, CannotOpenPort, MsgIcon::Information);
         host_.portConnectFailed();
         host_.setPortStatus(PortNamePrefix);
         link_.PortOpen = false;
     }
     saveSettings();
+    if (link_.PortOpen) {
+        state_.LastConnection = RememberedConnection{link_.PortType, state_.ComDisplayName, state_.SavedDialogSettings};
+        StoreLastConnection(*state_.LastConnection);
+    }
     CbConnect->setEnabled(true);
 }
 
@@ -327,9 +411,7 @@ TSetPort::Attempt TSetPort::connectSerial()
     switch (ConnectSerial(link_, target->device, codes, CbTestSuccess->isChecked())) {
     case SerialConnect::OpenFailed: {
         const std::string hint = DeviceAccessHint(target->device);
-        host_.setStatusDetail(fromStd(link_.LastSerialError() + (hint.empty() ? "" : "; " + hint)));
-        ShowMessage(this, Caption, "Can't open the COM port!", MsgIcon::Information);
-        host_.setPortStatus(PortNamePrefix);
+        portOpenFailed(link_.LastSerialError() + (hint.empty() ? "" : "; " + hint));
         return Attempt::Failed;
     }
     case SerialConnect::TestFailed:
@@ -346,7 +428,18 @@ TSetPort::Attempt TSetPort::connectParallel()
 {
     const LptChoice& lpt = LptChoiceFor(CbLptName->currentText().toStdString());
     state_.PortName = lpt.portName;
-    return ConnectParallel(link_, lpt) ? Attempt::VerdictSuccess : Attempt::VerdictFailure;
+    if (!ConnectParallel(link_, lpt)) {
+        portOpenFailed(link_.portIO().LptLastError);
+        return Attempt::Failed;
+    }
+    return Attempt::VerdictSuccess;
+}
+
+void TSetPort::portOpenFailed(const std::string& reason)
+{
+    host_.setStatusDetail(fromStd(reason));
+    ShowMessage(this, Caption, CannotOpenPort, MsgIcon::Information);
+    host_.setPortStatus(PortNamePrefix);
 }
 
 void TSetPort::usbOpenFailed()
@@ -357,10 +450,12 @@ void TSetPort::usbOpenFailed()
 
 TSetPort::Attempt TSetPort::connectUsbApi()
 {
-    state_.UsbEntryName = CbUSBName->currentText().toStdString();
+    state_.UsbEntryName = chosenUsbEntry();
     if (state_.UsbEntryName.empty())
         return Attempt::Failed;
-    if (!ConnectUsbApi(link_, UsbApiIndexOf(state_.UsbEntryName))) {
+    const int32_t index = UsbApiIndexOf(state_.UsbEntryName);
+    if (!ConnectUsbApi(link_, index)) {
+        host_.setStatusDetail(fromStd(UsbApiOpenFailure(link_, index)));
         usbOpenFailed();
         return Attempt::Failed;
     }
@@ -370,7 +465,7 @@ TSetPort::Attempt TSetPort::connectUsbApi()
 
 TSetPort::Attempt TSetPort::connectUsbPrinter()
 {
-    state_.UsbEntryName = CbUSBName->currentText().toStdString();
+    state_.UsbEntryName = chosenUsbEntry();
     if (state_.UsbEntryName.empty())
         return Attempt::Failed;
     if (!ConnectUsbPrinter(link_, CbUSBName->currentIndex() + 1)) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "link/CallDll.h"
+
 // One item of a serial settings box and the code SerialOpen takes for it.
 struct SerialChoice {
     std::string_view item;
@@ -84,3 +86,11 @@ const LptChoice& LptChoiceFor(std::string_view item);
 std::string UsbApiEntryName(int32_t index);
 // The device index of an entry (its seventh character minus one); -1 when that is not a digit 1-9.
 int32_t UsbApiIndexOf(std::string_view entry);
+
+// A printer's maker and product strings as one label ("Fake Corp Label
+// Printer"); the product alone when it already starts with the maker.
+std::string UsbDeviceDescription(const UsbApiDevice& device);
+
+// "1234:5678" (one to four hexadecimal digits each); nullopt for anything else.
+std::optional<UsbDeviceId> ParseUsbDeviceId(std::string_view text);
+std::string FormatUsbDeviceId(UsbDeviceId id);

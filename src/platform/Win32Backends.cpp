@@ -8,17 +8,21 @@
 
 namespace {
 
-// A port with no printer behind it: the status lines read busy, so every
-// write times out.
+// No parallel port can be claimed; were one used, its status lines would
+// read busy and every write would time out.
 class NoParallelPort final : public ParallelRegisters {
 public:
     uint8_t ReadPortUchar(uint16_t) override { return 0; }
     void WritePortUchar(uint16_t, uint8_t) override {}
+    std::string Claim(uint16_t) override { return "parallel ports work in the Linux build only"; }
 };
 
 class NoUsbApiDevices final : public UsbApiLibrary {
 public:
+    void SetAllowedVendorDevices(std::vector<UsbDeviceId>) override {}
+    std::vector<UsbApiDevice> ListDevices() override { return {}; }
     int32_t OpenDeviceX(int32_t) override { return -1; }
+    std::string LastOpenError() override { return "USB printers work in the Linux build only"; }
     void CloseDevice(int32_t) override {}
     void SetUSBTimeouts(int32_t, int32_t, int32_t) override {}
     int32_t uWrite(int32_t, int32_t, const uint8_t*, int32_t) override { return -1; }

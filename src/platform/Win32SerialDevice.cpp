@@ -115,19 +115,28 @@ bool Win32SerialDevice::open(const std::string& path, const SerialSettings& sett
     return true;
 }
 
-bool Win32SerialDevice::close()
+CloseResult Win32SerialDevice::close()
 {
     const HANDLE port = port_.load();
     if (port == INVALID_HANDLE_VALUE)
-        return false;
-    // What PortWrite accepted goes out unless the line has stopped taking bytes.
-    if (transmitter_ && transmitter_->drain() > 0)
-        transmitter_->purge();
-    transmitter_.reset();
+        return {};
+    CloseResult result;
+    if (transmitter_) {
+        // What a write accepted goes out unless the line has stopped taking
+        // bytes; only then is the rest thrown away, and counted.
+        if (const uint64_t unsent = transmitter_->drain(); unsent > 0)
+            result.unsentBytes = std::max(unsent, transmitter_->purge());
+        transmitter_.reset();
+    }
     port_.store(INVALID_HANDLE_VALUE);
-    const bool closed = CloseHandle(port) != 0;
+    result.closed = CloseHandle(port) != 0;
     release();
-    return closed;
+    return result;
+}
+
+uint64_t Win32SerialDevice::drain()
+{
+    return transmitter_ ? transmitter_->drain() : 0;
 }
 
 size_t Win32SerialDevice::write(const uint8_t* data, size_t count, uint32_t timeoutMs)
@@ -187,13 +196,15 @@ bool Win32SerialDevice::waitForInput(int timeoutMs)
     }
 }
 
-void Win32SerialDevice::purge(Queues queues)
+uint64_t Win32SerialDevice::purge(Queues queues)
 {
     const HANDLE port = port_.load(std::memory_order_relaxed);
     if (port == INVALID_HANDLE_VALUE)
-        return;
+        return 0;
+    uint64_t dropped = 0;
     if ((queues & Transmit) && transmitter_)
-        transmitter_->purge();
+        dropped = transmitter_->purge();
     if (queues & Receive)
         PurgeComm(port, PURGE_RXCLEAR);
+    return dropped;
 }

@@ -25,8 +25,9 @@ public:
     int bytesWaiting() override;
     int read(uint8_t* buffer, size_t count) override;
     bool waitForInput(int timeoutMs) override;
-    void purge(Queues queues) override;
-    bool close() override;
+    uint64_t purge(Queues queues) override;
+    uint64_t drain() override;
+    CloseResult close() override;
 
     // How long a read of bytes already waiting may take.
     static constexpr DWORD ReadWaitMs = 2000;

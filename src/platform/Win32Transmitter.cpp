@@ -35,12 +35,14 @@ Win32Transmitter::~Win32Transmitter()
     CloseHandle(event_);
 }
 
+Win32Transmitter::Clock::duration Win32Transmitter::lineTime(size_t bytes) const
+{
+    return std::chrono::ceil<Clock::duration>(std::chrono::duration<double>(static_cast<double>(bytes) / bytesPerSecond_));
+}
+
 Win32Transmitter::Clock::time_point Win32Transmitter::stallDeadlineLocked() const
 {
-    const size_t unseen = driverCounts_ ? 0 : inDriver_;
-    const auto lineTime = std::chrono::duration<double>(static_cast<double>(unseen) / bytesPerSecond_);
-    return lastProgress_ + std::chrono::milliseconds(timeoutMs_)
-        + std::chrono::ceil<std::chrono::milliseconds>(lineTime);
+    return lastProgress_ + std::chrono::milliseconds(timeoutMs_) + lineTime(driverCounts_ ? 0 : inDriver_);
 }
 
 size_t Win32Transmitter::push(const uint8_t* data, size_t count, uint32_t timeoutMs)
@@ -110,8 +112,14 @@ uint64_t Win32Transmitter::drain()
     changed_.wait(lock, [this] { return head_ == tail_ || failed_ || stop_; });
     const uint64_t unsent = head_ - tail_;
     const uint32_t stallMs = timeoutMs_;
+    const auto busyUntil = driverCounts_ ? Clock::time_point{} : busyUntil_;
     lock.unlock();
-    return unsent + driverBacklog(stallMs);
+    if (unsent > 0)
+        return unsent + driverBacklog(stallMs);
+    const size_t backlog = driverBacklog(stallMs);
+    if (backlog == 0)
+        std::this_thread::sleep_until(busyUntil);
+    return backlog;
 }
 
 // What the driver still has to send, once it stops shrinking.
@@ -125,8 +133,7 @@ size_t Win32Transmitter::driverBacklog(uint32_t stallMs)
         const auto now = Clock::now();
         if (queued < before)
             lastProgress = now;
-        const auto lineTime = std::chrono::duration<double>(queued / bytesPerSecond_);
-        if (now - lastProgress > stall + lineTime)
+        if (now - lastProgress > stall + lineTime(queued))
             return queued;
         before = queued;
         Sleep(PollMs);
@@ -179,8 +186,11 @@ void Win32Transmitter::run()
         if (purges != purges_)
             continue;
         tail_ += sent;
-        if (sent > 0)
-            lastProgress_ = Clock::now();
+        if (sent > 0) {
+            const auto now = Clock::now();
+            lastProgress_ = now;
+            busyUntil_ = std::min(std::max(busyUntil_, now) + lineTime(sent), now + lineTime(DriverBacklogBound));
+        }
         if (sent < count && !stop_)
             failed_ = true;
         changed_.notify_all();

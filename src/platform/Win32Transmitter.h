@@ -10,7 +10,8 @@
 // the caller's time-out, and the push then fails.  A driver that keeps no
 // count (Wine's on a pseudo-terminal) shows no progress until a write
 // completes, so there the time the bytes it holds need at the line's rate is
-// allowed besides.
+// allowed besides, and draining waits for the time the bytes it completed
+// last may still need (at most DriverBacklogBound of them).
 //
 // One thread pushes; purge() and flush() may come from another.
 #include <windows.h>
@@ -31,6 +32,9 @@ public:
     static constexpr size_t ChunkBytes = 8 * 1024;
     // How often a pending write looks at the driver's queue.
     static constexpr DWORD PollMs = 20;
+    // The most a driver that keeps no count may still hold after a write
+    // completed: a pseudo-terminal's buffer, under Wine.
+    static constexpr size_t DriverBacklogBound = 32 * 1024;
 
     // Starts the writer thread; throws std::system_error when it cannot.
     // `bytesPerSecond` is the line's rate in characters.
@@ -61,6 +65,7 @@ private:
     // When the write under way counts as stalled, unless progress comes first.
     Clock::time_point stallDeadlineLocked() const;
     size_t driverBacklog(uint32_t stallMs);
+    Clock::duration lineTime(size_t bytes) const;
     // Asks the driver how much of the write under way is left, and counts a
     // shrinking queue as progress.
     void sampleDriverLocked();
@@ -81,6 +86,7 @@ private:
     bool driverCounts_ = false;        // the driver has reported its output queue
     uint32_t timeoutMs_ = 0;
     Clock::time_point lastProgress_{};
+    Clock::time_point busyUntil_{};    // when completed bytes have surely left a driver that keeps no count
     bool writerIdle_ = false;
     bool failed_ = false;
     bool stop_ = false;

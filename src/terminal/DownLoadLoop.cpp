@@ -18,20 +18,16 @@ constexpr size_t BlockBytes = 1000;
 constexpr int LastBlockBar = 94;            // where the bar stops during the blocks
 constexpr size_t SerialReadBytes = 64 * 1024;  // read ahead of the one-byte writes
 
-#ifdef _WIN32
-// Binary, so that CR LF reach the printer as they are in the file.
-constexpr int OpenFlags = O_RDONLY | O_BINARY;
-#else
-// Without O_NONBLOCK a FIFO chosen by mistake would hold the window until
-// something wrote to it; it is refused as empty below instead.
-constexpr int OpenFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-#endif
+bool StopRequested(const DownloadHooks& hooks)
+{
+    return hooks.stop && hooks.stop->load(std::memory_order_relaxed);
+}
 
 } // namespace
 
 std::unique_ptr<DownloadFile> DownloadFile::Open(const std::string& path, std::string& error)
 {
-    const int fd = ::open(path.c_str(), OpenFlags);
+    const int fd = ::open(path.c_str(), SendFileOpenFlags);
     if (fd < 0) {
         error = std::strerror(errno);
         return nullptr;
@@ -87,8 +83,18 @@ void SetUsbDownloadTimeouts(PortLink& link)
 
 DownloadResult SendDownload(PortLink& link, DownloadFile& file, const DownloadHooks& hooks)
 {
-    return link.PortType == PortSerial ? NotARMDown(link, file, hooks)
-                                       : SendInBlocks(link, file, hooks);
+    DownloadResult result = link.PortType == PortSerial ? NotARMDown(link, file, hooks)
+                                                        : SendInBlocks(link, file, hooks);
+    // Accepted is not delivered: success waits until the line has sent it
+    // all, and a failed write may have dropped bytes accepted before it.
+    uint64_t lost = 0;
+    if (result.status == DownloadStatus::Sent)
+        lost = link.DrainOutput();
+    else if (result.status == DownloadStatus::WriteFailed && link.PortType == PortSerial)
+        lost = link.DroppedByFailedWrite();
+    if (lost > 0)
+        result = {DownloadStatus::WriteFailed, result.bytesSent - std::min(lost, result.bytesSent)};
+    return result;
 }
 
 DownloadResult NotARMDown(PortLink& link, DownloadFile& file, const DownloadHooks& hooks)
@@ -106,6 +112,8 @@ DownloadResult NotARMDown(PortLink& link, DownloadFile& file, const DownloadHook
         if (!file.read(buffer.data(), piece))
             return {DownloadStatus::ReadFailed, sent};
         for (size_t i = 0; i < piece; ++i) {
+            if (StopRequested(hooks))
+                return {DownloadStatus::Stopped, sent};
             if (!link.PortWrite(&buffer[i], 1))
                 return {DownloadStatus::WriteFailed, sent};
             ++sent;
@@ -126,6 +134,8 @@ DownloadResult SendInBlocks(PortLink& link, DownloadFile& file, const DownloadHo
     uint64_t sent = 0;
     // Reads `count` bytes and writes them in one PortWrite.
     auto sendPiece = [&](size_t count) -> DownloadStatus {
+        if (StopRequested(hooks))
+            return DownloadStatus::Stopped;
         if (!file.read(buffer.data(), count))
             return DownloadStatus::ReadFailed;
         if (!link.PortWrite(buffer.data(), static_cast<int32_t>(count)))
@@ -140,6 +150,8 @@ DownloadResult SendInBlocks(PortLink& link, DownloadFile& file, const DownloadHo
             if (!file.read(buffer.data(), chunk))
                 return {DownloadStatus::ReadFailed, sent};
             hooks.setBar(i);
+            if (StopRequested(hooks))
+                return {DownloadStatus::Stopped, sent};
             if (!link.PortWrite(buffer.data(), static_cast<int32_t>(chunk)))
                 return {DownloadStatus::WriteFailed, sent};
             sent += chunk;

@@ -2,10 +2,23 @@
 // Sending a whole file to the printer, unchanged: one byte per write on the
 // serial port, blocks on the others, with the progress bar's steps.  No window
 // here; the download dialog and the command-line tool both drive it.
+#include <fcntl.h>
+
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+
+// How a file to send is opened.  Binary on Windows, so that CR LF reach the
+// printer as they are in the file; without O_NONBLOCK on POSIX a FIFO chosen
+// by mistake would hold the caller until something wrote to it (callers
+// refuse what is not a regular file).
+#ifdef _WIN32
+inline constexpr int SendFileOpenFlags = O_RDONLY | O_BINARY;
+#else
+inline constexpr int SendFileOpenFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+#endif
 
 class PortLink;
 
@@ -33,13 +46,15 @@ private:
 struct DownloadHooks {
     std::function<void(int percent)> setBar;  // the progress bar, 0 to 100
     std::function<void(int ms)> pause;        // the waits between the last steps
+    // Set by another thread to end the download before its next write; null: never.
+    const std::atomic<bool>* stop = nullptr;
 };
 
-enum class DownloadStatus { Sent, WriteFailed, ReadFailed };
+enum class DownloadStatus { Sent, WriteFailed, ReadFailed, Stopped };
 
 struct DownloadResult {
     DownloadStatus status;
-    uint64_t bytesSent;  // written successfully before the end or the failure
+    uint64_t bytesSent;  // delivered (on a serial port: sent by the line) before the end or the failure
 };
 
 // The errors of a file that cannot be sent whole, worded alike by the dialog
@@ -51,8 +66,9 @@ std::string ShortReadMessage(const std::string& path, const DownloadResult& resu
 void SetUsbDownloadTimeouts(PortLink& link);
 
 // Sends the file by the link's PortType, under WriteTimeoutMs as set by the
-// caller (DownloadWriteTimeoutMs).  Closes nothing; on a failure the bar is
-// left where it stood.
+// caller (DownloadWriteTimeoutMs).  Closes nothing; on a failure or a stop
+// the bar is left where it stood.  A stop takes effect between writes, so a
+// write the printer holds up still runs to its time-out first.
 DownloadResult SendDownload(PortLink& link, DownloadFile& file, const DownloadHooks& hooks);
 // The two schemes: one byte per write (serial), and blocks (parallel, USB).
 DownloadResult NotARMDown(PortLink& link, DownloadFile& file, const DownloadHooks& hooks);

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
@@ -20,10 +21,12 @@
 #include "config/EepromSet.h"
 #include "link/PortLink.h"
 #include "link/PortSet.h"
+#include "link/PortSetMemory.h"
 #include "terminal/About.h"
 #include "terminal/ByteTextEdit.h"
 #include "terminal/CommandFile.h"
 #include "terminal/DownLoad.h"
+#include "terminal/ElidedLabel.h"
 #include "terminal/Maintenance.h"
 #include "terminal/SendThread.h"
 
@@ -44,7 +47,7 @@ TMainForm::TMainForm(PortLink& link, QWidget* parent)
 {
     setWindowTitle("Lumetra");
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(QFont("Arial", 9));
 
     buildActions();
@@ -62,19 +65,23 @@ TMainForm::TMainForm(PortLink& link, QWidget* parent)
     setCentralWidget(client);
 
     maintenance_ = std::make_unique<MaintenanceCommands>(link_, *this, btnResert,
-                                                         [this] { m_downLoadClick(); });
+                                                         [this] { showDownload(DownloadKind::Firmware); });
     Timer1 = new QTimer(this);
     Timer1->setInterval(500);
     connectHandlers();
 
-    applyLayout(false);
     m_commonMode->setEnabled(false);
     Bt_commmode->setEnabled(false);
     BT_rwMode->setEnabled(false);
     m_previous->setEnabled(false);
     link_.PortOpen = false;
+    portSettings_.LastConnection = LoadLastConnection();
 
+    // The first-start size is the smallest; the window may grow from there.
+    resize(ClientWidth, menuBar()->sizeHint().height() + ClientHeight);
+    setMinimumSize(size());
     setWindowHeightForStatusBar();
+    applyLayout(false);
     if (const QScreen* desktop = screen())
         move(desktop->availableGeometry().center() - rect().center());
     Timer1Timer();
@@ -371,6 +378,7 @@ void TMainForm::m_openClick()
         return;
     }
     MemoSend->setText8(PageFromBytes(*bytes, Cb_ShowHex->isChecked()));
+    pages.markSaved(*bytes);
 }
 
 QString TMainForm::askSaveName()
@@ -405,7 +413,8 @@ void TMainForm::saveShownPage(bool rememberName)
         if (rememberName)
             pages.SaveFileName = name.toStdString();
     }
-    saveBytes(bytes, name);
+    if (saveBytes(bytes, name))
+        pages.markSaved(bytes);
 }
 
 void TMainForm::m_saveClick()
@@ -462,8 +471,15 @@ void TMainForm::stopSending()
 {
     if (!sendThread_)
         return;
-    sendThread_.reset();  // skips the bytes not yet written and waits
+    sendThread_->stop();  // skips the bytes not yet written and waits
+    const size_t pageSize = sendThread_->pageSize();
+    const size_t sent = sendThread_->bytesSent();
+    sendThread_.reset();
     m_send->setEnabled(true);
+    if (sent < pageSize)
+        ShowMessage(this, "Send",
+                    QString("The Print was stopped: %1 of %2 bytes of the page were sent.").arg(sent).arg(pageSize),
+                    MsgIcon::Warning);
 }
 
 // ---- Dialogs
@@ -498,6 +514,11 @@ void TMainForm::m_setEepromClick()
 
 void TMainForm::m_downLoadClick()
 {
+    showDownload(DownloadKind::File);
+}
+
+void TMainForm::showDownload(DownloadKind kind)
+{
     if (!link_.PortOpen) {
         ShowMessage(this, "Download", PortFirst, MsgIcon::None);
         return;
@@ -505,7 +526,7 @@ void TMainForm::m_downLoadClick()
     stopSending();  // a page's bytes must not mix into the file
     if (ReceiveAreaShown)
         stopReceiveThread();
-    ShowDownloadDialog(link_, this);
+    ShowDownloadDialog(link_, kind, this);
     if (ReceiveAreaShown)
         startReceiveThread();
 }
@@ -537,14 +558,18 @@ void TMainForm::Timer1Timer()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    if (prompts().message(this, "Exit", "Are you sure to exit Lumetra?", MsgIcon::Question,
-                          MsgButtons::OkCancel) != MsgAnswer::Ok) {
+    QString question = "Are you sure to exit Lumetra?";
+    const std::string unsaved = UnsavedPagesNote(pages.unsavedPages(MemoSend->text8(), Cb_ShowHex->isChecked()));
+    if (!unsaved.empty())
+        question += "\r" + QString::fromStdString(unsaved);
+    if (prompts().message(this, "Exit", question, MsgIcon::Question, MsgButtons::OkCancel) != MsgAnswer::Ok) {
         event->ignore();
         return;
     }
     receive_.stop();
     stopSending();
     Timer1->stop();
-    link_.CloseByPortType();
+    if (const CloseResult closed = link_.CloseByPortType(); closed.unsentBytes > 0)
+        ShowMessage(this, "Exit", QString::fromStdString(UnsentBytesText(closed.unsentBytes)), MsgIcon::Warning);
     event->accept();
 }

@@ -15,6 +15,7 @@ namespace {
 
 const QString OpenPortFirst = QStringLiteral("Please open a port first!");
 const QString SendFailed = QStringLiteral("Send data failed!");
+const QString NoAnswer = QStringLiteral("(no answer from the printer)");
 
 QString captionOf(const MaintenanceCommand& command)
 {
@@ -101,20 +102,17 @@ void MaintenanceCommands::runQuery(const MaintenanceCommand& command, bool versi
         pause(ReceiveThreadStopMs);
     }
     host_.DrainToReceiveArea();
-    // After a failed write or a silent font or bitmap query the receive thread
-    // stays stopped until the receive area is shown again.
+    // After a failed write the receive thread stays stopped until the
+    // receive area is shown again.
     if (!WriteMaintenanceCommand(link_, command)) {
         tell(command, SendFailed, MsgIcon::None);
         return;
     }
     pause(AnswerWaitMs);
-    const QString answer = BytesToDisplay(AnswerText(link_.PortRead()));
-    if (versionPrefix)
-        tell(command, "Version:" + answer, MsgIcon::None);
-    else if (answer.isEmpty())
-        return;
-    else
-        tell(command, answer, MsgIcon::None);
+    QString answer = BytesToDisplay(AnswerText(link_.PortRead()));
+    if (answer.isEmpty())
+        answer = versionPrefix ? " " + NoAnswer : NoAnswer;
+    tell(command, versionPrefix ? "Version:" + answer : answer, MsgIcon::None);
     if (receiveAreaShown)
         host_.startReceiveThread();
 }

@@ -36,6 +36,7 @@ public:
         return status(statusReads++);
     }
     void WritePortUchar(uint16_t port, uint8_t value) override { writes.push_back({port, value}); }
+    std::string Claim(uint16_t) override { return {}; }
 };
 
 // A service manager that keeps one service table in memory and fails like
@@ -151,6 +152,16 @@ public:
     std::vector<std::string> calls;
     std::string written;
 
+    void SetAllowedVendorDevices(std::vector<UsbDeviceId>) override {}
+    std::vector<UsbApiDevice> ListDevices() override
+    {
+        std::vector<UsbApiDevice> listed;
+        for (size_t index = 0; index < attached.size(); ++index)
+            if (attached[index])
+                listed.push_back({static_cast<int32_t>(index), {}, {}});
+        return listed;
+    }
+    std::string LastOpenError() override { return "no printer there"; }
     int32_t OpenDeviceX(int32_t index) override
     {
         calls.push_back("OpenDeviceX " + std::to_string(index));

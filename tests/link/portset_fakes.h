@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -26,7 +27,10 @@ public:
     ByteString strobed;
     std::function<void()> onStrobe;     // after each byte, on the writing thread
 
+    std::string claimError;  // empty: the port is there
+
     uint8_t ReadPortUchar(uint16_t) override { return status; }
+    std::string Claim(uint16_t) override { return claimError; }
     void WritePortUchar(uint16_t port, uint8_t value) override
     {
         if ((port & 3) == 0) {
@@ -65,14 +69,26 @@ struct RecordedWrites {
 class FakeUsbApi final : public UsbApiLibrary, public RecordedWrites {
 public:
     std::set<int32_t> present;
+    std::map<int32_t, UsbApiDevice> described;  // maker and product by index, where known
     bool failOpen = false;  // every open fails, as with a device gone
     std::vector<std::string> calls;
+    std::vector<UsbDeviceId> allowed;
 
+    void SetAllowedVendorDevices(std::vector<UsbDeviceId> ids) override { allowed = std::move(ids); }
+    std::vector<UsbApiDevice> ListDevices() override
+    {
+        calls.push_back("ListDevices");
+        std::vector<UsbApiDevice> listed;
+        for (const int32_t index : present)
+            listed.push_back(described.count(index) ? described[index] : UsbApiDevice{index, {}, {}});
+        return listed;
+    }
     int32_t OpenDeviceX(int32_t index) override
     {
         calls.push_back("OpenDeviceX(" + std::to_string(index) + ")");
         return present.count(index) && !failOpen ? 100 + index : -1;
     }
+    std::string LastOpenError() override { return "in use by the kernel's usb-storage driver"; }
     void CloseDevice(int32_t handle) override { calls.push_back("CloseDevice(" + std::to_string(handle) + ")"); }
     void SetUSBTimeouts(int32_t handle, int32_t read, int32_t write) override
     {
@@ -134,8 +150,9 @@ public:
     int bytesWaiting() override { return 0; }
     int read(uint8_t*, size_t) override { return 0; }
     bool waitForInput(int) override { return false; }
-    void purge(Queues) override {}
-    bool close() override { return true; }
+    uint64_t purge(Queues) override { return 0; }
+    uint64_t drain() override { return 0; }
+    CloseResult close() override { return {true, 0}; }
 
 private:
     std::shared_ptr<Record> record_;

@@ -43,7 +43,7 @@ TEST(Win32SerialDevice, APortThatIsNotThereFailsWithItsNameAndNoHint)
     const uint8_t byte = 0x41;
     EXPECT_EQ(device.write(&byte, 1, 10), 0u);
     EXPECT_EQ(device.bytesWaiting(), -1);
-    EXPECT_FALSE(device.close());
+    EXPECT_FALSE(device.close().closed);
 }
 
 }  // namespace

@@ -226,6 +226,26 @@ TEST_P(PendingWrites, APrinterThatStopsTakingBytesFailsThePushWithinItsBound)
     EXPECT_TRUE(std::equal(next.begin(), next.end(), received.end() - static_cast<std::ptrdiff_t>(next.size())));
 }
 
+// The driver takes bytes ten times faster than the line sends them, as a
+// pseudo-terminal's buffer does.  Whoever cannot see the driver's queue must
+// allow the line's time for what it last took; whoever can, need not.
+TEST_P(PendingWrites, DrainingWaitsForTheLineOnlyWhereTheDriverKeepsNoCount)
+{
+    constexpr double DriverRate = 100000, LineRate = 10000;
+    PacedDriver driver(DriverRate, GetParam().countsQueue);
+    Win32Transmitter transmitter(driver, Port, LineRate);
+    const auto page = Page(9000);
+    const auto started = Clock::now();
+    ASSERT_EQ(transmitter.push(page.data(), page.size(), 1000), page.size());
+    EXPECT_EQ(transmitter.drain(), 0u);
+    const auto took = Clock::now() - started;
+    EXPECT_EQ(driver.received(), page);
+    if (GetParam().countsQueue)
+        EXPECT_LT(took, milliseconds(600));  // the driver's 90 ms, and its empty queue
+    else
+        EXPECT_GE(took, milliseconds(900));  // 9000 bytes at the line's 10000 a second
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, PendingWrites,
                          testing::Values(DriverCase{"CountingItsQueue", true}, DriverCase{"KeepingNoCount", false}),
                          [](const testing::TestParamInfo<DriverCase>& info) { return std::string(info.param.name); });

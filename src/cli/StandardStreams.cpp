@@ -1,0 +1,55 @@
+#include "cli/StandardStreams.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "cli/Messages.h"
+
+namespace {
+
+#ifdef _WIN32
+constexpr const char* NullDevice = "NUL";
+bool IsOpen(int fd) { return _get_osfhandle(fd) != -1; }
+#else
+constexpr const char* NullDevice = "/dev/null";
+bool IsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
+#endif
+
+}  // namespace
+
+void KeepStandardStreamsOffDevices()
+{
+    // Read-only on purpose for standard output: writes then fail with EBADF.
+    const int modes[] = {O_RDONLY, O_RDONLY, O_WRONLY};
+    for (int fd = 0; fd < 3; ++fd) {
+        if (IsOpen(fd))
+            continue;
+        const int opened = open(NullDevice, modes[fd]);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
+bool StandardOutputWritten()
+{
+    static bool told = false;
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    if (!told) {
+        told = true;
+        TellAppError(std::string("Cannot write standard output: ") + std::strerror(errno ? errno : EIO));
+    }
+    return false;
+}
