@@ -189,6 +189,22 @@ bool SocketTransmitter::moreComesSoon()
     return false;
 }
 
+uint64_t SocketTransmitter::gather(uint64_t tail, uint64_t head)
+{
+    // A sender writing byte by byte would otherwise get a segment for every
+    // few bytes, each costing the printer a wake-up: while bytes keep coming,
+    // wait a moment for a fuller segment.
+    const auto until = Clock::now() + LingerTime;
+    while (head - tail < SegmentBytes && Clock::now() < until && !stop_.load(std::memory_order_relaxed)) {
+        std::this_thread::yield();
+        const uint64_t now = head_.load(std::memory_order_acquire);
+        if (now == head)
+            break;  // the sender paused: send what there is
+        head = now;
+    }
+    return head;
+}
+
 void SocketTransmitter::run()
 {
     while (!stop_.load()) {
@@ -207,8 +223,9 @@ void SocketTransmitter::run()
             writerIdle_.store(false);
             continue;
         }
+        const uint64_t end = gather(tail, head);
         const size_t offset = static_cast<size_t>(tail % Capacity);
-        const size_t chunk = static_cast<size_t>(std::min<uint64_t>(head - tail, Capacity - offset));
+        const size_t chunk = static_cast<size_t>(std::min<uint64_t>(end - tail, Capacity - offset));
         const ssize_t written = ::send(fd_, &ring_[offset], chunk, MSG_NOSIGNAL | MSG_DONTWAIT);
         const int error = errno;
         if (written > 0) {

@@ -23,6 +23,8 @@ public:
     // How long the writer stays awake after the queue runs dry, so a sender
     // writing byte by byte need not wake it for every few bytes.
     static constexpr std::chrono::microseconds LingerTime{50};
+    // What the writer gathers before a send while a sender keeps adding bytes.
+    static constexpr size_t SegmentBytes = 16 * 1024;
 
     // Starts the writer thread; throws std::system_error when it cannot.
     explicit SocketTransmitter(int fd);
@@ -48,6 +50,7 @@ public:
 private:
     void run();
     bool moreComesSoon();
+    uint64_t gather(uint64_t tail, uint64_t head);
     size_t room();
     void wakeWriter();
     enum class Wait { ForWake, ForRoom };

@@ -1,0 +1,60 @@
+#pragma once
+// A network printer as a channel: the command bytes over a raw TCP
+// connection, answers on the same connection.  The address is "host:port",
+// "[v6-literal]:port", or a host alone for the raw printing port 9100.
+#include <string>
+
+#include "link/Channel.h"
+#include "platform/TcpConnection.h"
+
+class NetworkChannel final : public Channel {
+public:
+    bool open(const PortChoice& choice) override
+    {
+        connection_.close();
+        std::string error;
+        const auto endpoint = ParseTcpEndpoint(choice.address, TcpEndpoint::RawPrintPort, error);
+        if (!endpoint) {
+            openError_ = error;
+            return false;
+        }
+        if (!connection_.open(*endpoint)) {
+            openError_ = connection_.lastError();
+            return false;
+        }
+        openError_.clear();
+        return true;
+    }
+
+    bool isOpen() const override { return connection_.isOpen(); }
+
+    size_t write(const uint8_t* data, size_t count, uint32_t timeoutMs) override
+    {
+        return connection_.write(data, count, timeoutMs);
+    }
+
+    int read(uint8_t* buffer, size_t capacity) override
+    {
+        return isOpen() ? connection_.read(buffer, capacity) : 0;
+    }
+
+    bool waitForInput(int timeoutMs) override { return connection_.waitForInput(timeoutMs); }
+
+    void discardInput() override
+    {
+        uint8_t buffer[4096];
+        while (connection_.read(buffer, sizeof buffer) > 0) {
+        }
+    }
+
+    size_t close(uint32_t timeoutMs) override
+    {
+        return static_cast<size_t>(connection_.close(static_cast<int>(timeoutMs)));
+    }
+
+    std::string lastError() const override { return isOpen() ? connection_.lastError() : openError_; }
+
+private:
+    TcpConnection connection_;
+    std::string openError_;  // written by open() only
+};
