@@ -2,6 +2,7 @@
 // A network printer as a channel: the command bytes over a raw TCP
 // connection, answers on the same connection.  The address is "host:port",
 // "[v6-literal]:port", or a host alone for the raw printing port 9100.
+#include <algorithm>
 #include <string>
 
 #include "link/Channel.h"
@@ -47,9 +48,13 @@ public:
         }
     }
 
+    // The printer acknowledges at the network's pace, not a line rate: wait
+    // while it keeps acknowledging, giving up after the longer of the
+    // caller's time-out and the connection's own.
     size_t close(uint32_t timeoutMs) override
     {
-        return static_cast<size_t>(connection_.close(static_cast<int>(timeoutMs)));
+        const int stallMs = static_cast<int>(std::max<uint32_t>(timeoutMs, TcpConnection::CloseStallMs));
+        return static_cast<size_t>(connection_.close(stallMs));
     }
 
     std::string lastError() const override { return isOpen() ? connection_.lastError() : openError_; }
