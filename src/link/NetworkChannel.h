@@ -27,7 +27,9 @@ public:
         return true;
     }
 
-    bool isOpen() const override { return connection_.isOpen(); }
+    // A connection the printer closed or reset stays dead: the link then
+    // takes the port as closed, and the user connects again.
+    bool isOpen() const override { return connection_.isOpen() && !connection_.failed(); }
 
     size_t write(const uint8_t* data, size_t count, uint32_t timeoutMs) override
     {
@@ -36,7 +38,7 @@ public:
 
     int read(uint8_t* buffer, size_t capacity) override
     {
-        return isOpen() ? connection_.read(buffer, capacity) : 0;
+        return connection_.read(buffer, capacity);
     }
 
     bool waitForInput(int timeoutMs) override { return connection_.waitForInput(timeoutMs); }
@@ -57,7 +59,10 @@ public:
         return static_cast<size_t>(connection_.close(stallMs));
     }
 
-    std::string lastError() const override { return isOpen() ? connection_.lastError() : openError_; }
+    std::string lastError() const override
+    {
+        return connection_.isOpen() ? connection_.lastError() : openError_;
+    }
 
 private:
     TcpConnection connection_;

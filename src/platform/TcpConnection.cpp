@@ -179,6 +179,11 @@ size_t TcpConnection::write(const uint8_t* data, size_t count, uint32_t timeoutM
     return transmitter_ ? transmitter_->push(data, count, timeoutMs) : 0;
 }
 
+bool TcpConnection::failed() const
+{
+    return transmitter_ && transmitter_->failed();
+}
+
 uint64_t TcpConnection::bytesSent() const
 {
     return transmitter_ ? transmitter_->sent() : 0;

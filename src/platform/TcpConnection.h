@@ -34,6 +34,9 @@ public:
     // or does not answer in time.
     bool open(const TcpEndpoint& endpoint, int timeoutMs = ConnectTimeoutMs);
     bool isOpen() const { return fd_.load(std::memory_order_relaxed) >= 0; }
+    // The peer closed or reset the connection, or it failed otherwise: no
+    // write will succeed any more.
+    bool failed() const;
     // "host:port: why", for the last failed open, write or read.
     std::string lastError() const;
 

@@ -89,6 +89,7 @@ TEST(NetworkChannel, DiscardsWaitingInputAndReportsAHangUp)
         return channel.read(buffer, sizeof buffer) < 0;
     }));
     EXPECT_TRUE(WaitUntil([&] { return Write(channel, "x") == 0; }));
+    EXPECT_FALSE(channel.isOpen());
     EXPECT_NE(channel.lastError().find("closed the connection"), std::string::npos) << channel.lastError();
     channel.close(0);
     if (!ipv6)
