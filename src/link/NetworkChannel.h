@@ -8,6 +8,18 @@
 #include "link/Channel.h"
 #include "platform/TcpConnection.h"
 
+// The choice that connects to a network printer, as the port settings
+// dialog and `lumetra-cli --port tcp:...` make it.
+inline PortChoice NetworkPortChoice(const TcpEndpoint& endpoint, bool communicationTest)
+{
+    PortChoice choice;
+    choice.type = PortNetwork;
+    choice.address = FormatTcpEndpoint(endpoint);
+    choice.displayName = choice.address;
+    choice.communicationTest = communicationTest;
+    return choice;
+}
+
 class NetworkChannel final : public Channel {
 public:
     bool open(const PortChoice& choice) override
