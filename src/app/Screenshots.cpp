@@ -11,13 +11,13 @@
 #include <cstdio>
 
 #include "VirtualPrinter.h"
-#include "app/Prompt.h"
-#include "config/EepromSet.h"
+#include "gui/Prompt.h"
+#include "gui/EepromSet.h"
 #include "link/PortLink.h"
-#include "link/PortSetState.h"
-#include "terminal/About.h"
-#include "terminal/ByteTextEdit.h"
-#include "terminal/FormMain.h"
+#include "gui/PortSetState.h"
+#include "gui/About.h"
+#include "gui/ByteTextEdit.h"
+#include "gui/FormMain.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <QApplication>
 
 #include "link/PortLink.h"
-#include "terminal/FormMain.h"
+#include "gui/FormMain.h"
 
 int main(int argc, char* argv[])
 {

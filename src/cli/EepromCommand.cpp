@@ -13,7 +13,6 @@
 #include "config/EepromAccess.h"
 #include "config/EntryCodec.h"
 #include "config/SettingsFile.h"
-#include "link/PortIO.h"  // PortBackends, by value in PortLink.h, needs its members complete
 #include "link/PortLink.h"
 
 namespace {
@@ -57,7 +56,7 @@ int Read(const ParsedArgs& args)
 {
     ExpectArguments(args, 1, "");
     const PortChoice choice = PortChoiceFrom(args);
-    if (choice.portType == PortParallel)
+    if (choice.type == PortParallel)
         throw UsageError("eeprom read needs the printer's answers, which a parallel port cannot carry");
 
     const auto session = OpenPrinter(choice);

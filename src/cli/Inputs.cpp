@@ -8,7 +8,7 @@
 #include "cli/CliStatus.h"
 #include "cli/Messages.h"
 #include "codec/stringoperation.h"
-#include "terminal/DownLoadLoop.h"
+#include "printer/Download.h"
 
 namespace {
 

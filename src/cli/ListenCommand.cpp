@@ -13,7 +13,6 @@
 #include "cli/Pause.h"
 #include "cli/PrinterSession.h"
 #include "cli/ReceivedStream.h"
-#include "link/PortIO.h"  // PortBackends, by value in PortLink.h, needs its members complete
 #include "link/PortLink.h"
 
 namespace {
@@ -66,7 +65,7 @@ int Run(const ParsedArgs& args)
     ExpectArguments(args, 0, "");
     const int seconds = SecondsOption(args);
     const PortChoice choice = PortChoiceFrom(args);
-    if (choice.portType == PortParallel)
+    if (choice.type == PortParallel)
         throw UsageError("a parallel port cannot carry what the printer sends");
 
     CatchInterrupts();

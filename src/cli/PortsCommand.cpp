@@ -5,10 +5,9 @@
 
 #include "cli/CliStatus.h"
 #include "cli/Command.h"
-#include "link/PortConnect.h"
-#include "link/PortIO.h"  // PortBackends, by value in PortLink.h, needs its members complete
+#include "printer/Connect.h"
 #include "link/PortLink.h"
-#include "link/PortSetNames.h"
+#include "printer/PortNames.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ void ListUsb(PortLink& link)
         PrintLine("usb:" + std::to_string(index + 1), UsbApiEntryName(index));
     if (!apiDevices.empty())
         return;
-    const int32_t printers = link.usbPrinter().EnumDuVUDPrinter();
+    const int32_t printers = link.usbPrinter().count();
     for (int32_t number = 1; number <= printers; ++number)
         PrintLine("usb-printer:" + std::to_string(number), "USB-" + std::to_string(number));
 }

@@ -7,7 +7,6 @@
 #include "cli/Messages.h"
 #include "cli/PrinterSession.h"
 #include "codec/stringoperation.h"
-#include "link/PortIO.h"  // PortBackends, by value in PortLink.h, needs its members complete
 #include "link/PortLink.h"
 #include "terminal/SendThread.h"
 

@@ -60,6 +60,11 @@ public:
     // Why the last open, write or read failed; empty after a success.
     virtual std::string lastError() const = 0;
 
+    // The number this connection goes by (SerialHandle and UsbHandle show
+    // it): what the device library gave it, or any positive number; -1 when
+    // closed.
+    virtual int32_t handle() const { return isOpen() ? 1 : -1; }
+
     // Commands and answers want short transfer time-outs so the receive
     // thread's polling stays brisk; a download wants long ones.  Kinds with
     // fixed time-outs ignore this.

@@ -6,13 +6,12 @@
 #include <memory>
 
 #include "link/Channel.h"
+#include "platform/PortBackends.h"
 
-// Channels by PortType.  PortLink takes one of these: every kind missing from
-// it is made by the registry, so tests substitute only the kinds they fake.
+// Channels by PortType.
 using ChannelSet = std::map<int32_t, std::unique_ptr<Channel>>;
 
-// The channel of `type` on this machine's devices; null for an unknown type.
-std::unique_ptr<Channel> MakeChannel(int32_t type);
-
-// Every registered kind, each with a channel of its own.
-ChannelSet MakeChannels();
+// Every registered kind with a channel of its own, on the given devices
+// (which must outlive the channels).  Kinds already in `given` keep theirs:
+// tests substitute whole channels that way.
+ChannelSet MakeChannels(PortBackends& devices, ChannelSet given = {});

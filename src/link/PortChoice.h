@@ -18,5 +18,5 @@ struct PortChoice {
     SerialSettings serial;          // serial only
     uint16_t lptBase = 0x378;       // parallel only: the port's base address
     int32_t usbNumber = -1;         // USB API: device index 0..7; USB printer: printer number 1..n
-    bool communicationTest = true;  // serial (and any kind that answers): ask the printer after opening
+    bool communicationTest = true;  // ask the printer after opening (the kinds that carry answers)
 };

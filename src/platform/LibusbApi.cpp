@@ -93,7 +93,7 @@ int ClampedTimeout(int value, int scale)
 
 }  // namespace
 
-struct LibusbApiLibrary::Device {
+struct LibusbBulkDevices::Device {
     Device(libusb_device_handle* h, BulkInterface b, bool d) : handle(h), bulk(b), detachedKernelDriver(d) {}
     ~Device()
     {
@@ -115,16 +115,16 @@ struct LibusbApiLibrary::Device {
     size_t unreadOffset = 0;
 };
 
-LibusbApiLibrary::LibusbApiLibrary() = default;
+LibusbBulkDevices::LibusbBulkDevices() = default;
 
-LibusbApiLibrary::~LibusbApiLibrary()
+LibusbBulkDevices::~LibusbBulkDevices()
 {
     devices_.clear();
     if (context_)
         libusb_exit(context_);
 }
 
-libusb_context* LibusbApiLibrary::context()
+libusb_context* LibusbBulkDevices::context()
 {
     if (!started_) {
         started_ = true;
@@ -134,14 +134,14 @@ libusb_context* LibusbApiLibrary::context()
     return context_;
 }
 
-std::shared_ptr<LibusbApiLibrary::Device> LibusbApiLibrary::find(int32_t handle)
+std::shared_ptr<LibusbBulkDevices::Device> LibusbBulkDevices::find(int32_t handle)
 {
     std::lock_guard lock(mutex_);
     const auto it = devices_.find(handle);
     return it == devices_.end() ? nullptr : it->second;
 }
 
-int32_t LibusbApiLibrary::OpenDeviceX(int32_t index)
+int32_t LibusbBulkDevices::open(int32_t index)
 {
     std::lock_guard lock(mutex_);
     libusb_context* usb = context();
@@ -175,7 +175,7 @@ int32_t LibusbApiLibrary::OpenDeviceX(int32_t index)
     return result;
 }
 
-void LibusbApiLibrary::CloseDevice(int32_t handle)
+void LibusbBulkDevices::close(int32_t handle)
 {
     std::shared_ptr<Device> closing;
     {
@@ -189,7 +189,7 @@ void LibusbApiLibrary::CloseDevice(int32_t handle)
     // Released here, or by a transfer still running on another thread when it ends.
 }
 
-void LibusbApiLibrary::SetUSBTimeouts(int32_t handle, int32_t readTimeout, int32_t writeTimeout)
+void LibusbBulkDevices::setTimeouts(int32_t handle, int32_t readTimeout, int32_t writeTimeout)
 {
     if (const std::shared_ptr<Device> device = find(handle)) {
         device->readTimeoutMs.store(ClampedTimeout(readTimeout, 1));
@@ -197,10 +197,10 @@ void LibusbApiLibrary::SetUSBTimeouts(int32_t handle, int32_t readTimeout, int32
     }
 }
 
-int32_t LibusbApiLibrary::uWrite(int32_t handle, int32_t pipe, const uint8_t* data, int32_t count)
+int32_t LibusbBulkDevices::write(int32_t handle, const uint8_t* data, int32_t count)
 {
     const std::shared_ptr<Device> device = find(handle);
-    if (!device || pipe != 0 || count < 0)
+    if (!device || count < 0)
         return -1;
     if (count == 0)
         return 0;
@@ -210,10 +210,10 @@ int32_t LibusbApiLibrary::uWrite(int32_t handle, int32_t pipe, const uint8_t* da
     return result == 0 || transferred > 0 ? transferred : -1;
 }
 
-int32_t LibusbApiLibrary::uRead(int32_t handle, int32_t pipe, uint8_t* buffer, int32_t count)
+int32_t LibusbBulkDevices::read(int32_t handle, uint8_t* buffer, int32_t count)
 {
     const std::shared_ptr<Device> device = find(handle);
-    if (!device || pipe != 1 || count < 0)
+    if (!device || count < 0)
         return -1;
     std::lock_guard lock(device->readMutex);
     std::vector<uint8_t>& unread = device->unread;

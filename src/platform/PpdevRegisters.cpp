@@ -65,7 +65,7 @@ int PpdevRegisters::claimed(Node& node)
     return fd;
 }
 
-uint8_t PpdevRegisters::ReadPortUchar(uint16_t port)
+uint8_t PpdevRegisters::readRegister(uint16_t port)
 {
     std::lock_guard lock(mutex_);
     Node* node = nodeFor(port);
@@ -80,7 +80,7 @@ uint8_t PpdevRegisters::ReadPortUchar(uint16_t port)
     return value;
 }
 
-void PpdevRegisters::WritePortUchar(uint16_t port, uint8_t value)
+void PpdevRegisters::writeRegister(uint16_t port, uint8_t value)
 {
     std::lock_guard lock(mutex_);
     Node* node = nodeFor(port);

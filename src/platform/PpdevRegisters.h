@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "link/PortIO.h"
+#include "platform/ParallelRegisters.h"
 
 class PpdevRegisters final : public ParallelRegisters {
 public:
@@ -23,8 +23,8 @@ public:
     explicit PpdevRegisters(std::vector<Port> ports = SystemPorts());
     ~PpdevRegisters() override;
 
-    uint8_t ReadPortUchar(uint16_t port) override;
-    void WritePortUchar(uint16_t port, uint8_t value) override;
+    uint8_t readRegister(uint16_t port) override;
+    void writeRegister(uint16_t port, uint8_t value) override;
 
 private:
     struct Node {

@@ -18,17 +18,17 @@ protected:
             GTEST_SKIP() << "needs the umockdev test bed (umockdev, gir1.2-umockdev-1.0, python3-gi)";
     }
 
-    static int32_t Write(UsbApiLibrary& usb, int32_t handle, ByteView bytes)
+    static int32_t Write(UsbBulkDevices& usb, int32_t handle, ByteView bytes)
     {
-        return usb.uWrite(handle, 0, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+        return usb.write(handle, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
     }
     // What the device answers within a few seconds, at most `count` bytes a read.
-    static ByteString ReadAnswer(UsbApiLibrary& usb, int32_t handle, size_t expected, int32_t count = 1000)
+    static ByteString ReadAnswer(UsbBulkDevices& usb, int32_t handle, size_t expected, int32_t count = 1000)
     {
         ByteString all;
         WaitUntil([&] {
             uint8_t buffer[1000];
-            const int32_t got = usb.uRead(handle, 1, buffer, count);
+            const int32_t got = usb.read(handle, buffer, count);
             EXPECT_GE(got, 0);
             EXPECT_LE(got, count);
             if (got > 0)
@@ -41,59 +41,57 @@ protected:
 
 TEST_F(EmulatedUsbPrinter, OnlyTheBulkDeviceHasAnIndex)
 {
-    LibusbApiLibrary usb;
+    LibusbBulkDevices usb;
     std::vector<int> found;
     for (int index = 0; index < 8; ++index) {
-        const int32_t handle = usb.OpenDeviceX(index);
+        const int32_t handle = usb.open(index);
         if (handle > 0) {
             found.push_back(index);
-            usb.CloseDevice(handle);
+            usb.close(handle);
         } else {
             EXPECT_EQ(handle, -1);
         }
     }
     EXPECT_EQ(found, std::vector<int>{0});
-    EXPECT_EQ(usb.OpenDeviceX(8), -1);
-    EXPECT_EQ(usb.OpenDeviceX(-1), -1);
+    EXPECT_EQ(usb.open(8), -1);
+    EXPECT_EQ(usb.open(-1), -1);
 }
 
 TEST_F(EmulatedUsbPrinter, BulkWriteAndReadAnswer)
 {
-    LibusbApiLibrary usb;
-    const int32_t handle = usb.OpenDeviceX(0);
+    LibusbBulkDevices usb;
+    const int32_t handle = usb.open(0);
     ASSERT_GT(handle, 0);
-    usb.SetUSBTimeouts(handle, 5, 5);
+    usb.setTimeouts(handle, 5, 5);
     EXPECT_EQ(Write(usb, handle, "\x02k"), 2);
     EXPECT_EQ(ReadAnswer(usb, handle, 1), "Y");
     EXPECT_EQ(Write(usb, handle, "echo me"), 7);
     EXPECT_EQ(ReadAnswer(usb, handle, 7), "echo me");
-
-    uint8_t buffer[16];
-    EXPECT_EQ(usb.uWrite(handle, 1, buffer, 1), -1);  // pipe 0 writes, pipe 1 reads
-    EXPECT_EQ(usb.uRead(handle, 0, buffer, 1), -1);
-    usb.CloseDevice(handle);
+    usb.close(handle);
     EXPECT_EQ(Write(usb, handle, "x"), -1);
 }
 
 TEST_F(EmulatedUsbPrinter, ALongAnswerIsKeptForTheNextRead)
 {
-    LibusbApiLibrary usb;
-    const int32_t handle = usb.OpenDeviceX(0);
+    LibusbBulkDevices usb;
+    const int32_t handle = usb.open(0);
     ASSERT_GT(handle, 0);
     ASSERT_EQ(Write(usb, handle, "BIG"), 3);
     ByteString expected;
     for (int i = 0; i < 1500; ++i)
         expected += static_cast<char>(i % 251);
     EXPECT_EQ(ReadAnswer(usb, handle, expected.size(), 700), expected);
-    usb.CloseDevice(handle);
+    usb.close(handle);
 }
 
 TEST_F(EmulatedUsbPrinter, LinkWritesAndReadsAndAShortWriteClosesTheDevice)
 {
     PortLink link;  // the platform's backends
-    link.UsbHandle = link.usbApi().OpenDeviceX(0);
+    PortChoice choice;
+    choice.type = PortUsbApi;
+    choice.usbNumber = 0;
+    ASSERT_TRUE(link.Open(choice));
     ASSERT_GT(link.UsbHandle, 0);
-    link.usbApi().SetUSBTimeouts(link.UsbHandle, 5, 5);
     link.PortType = PortUsbApi;
     link.PortOpen = true;
 
@@ -108,9 +106,9 @@ TEST_F(EmulatedUsbPrinter, LinkWritesAndReadsAndAShortWriteClosesTheDevice)
     EXPECT_FALSE(link.PortOpen);
     EXPECT_EQ(Write(link.usbApi(), handle, "x"), -1);  // that handle is closed
     // The interface was released: the device opens again.
-    const int32_t again = link.usbApi().OpenDeviceX(0);
+    const int32_t again = link.usbApi().open(0);
     EXPECT_GT(again, 0);
-    link.usbApi().CloseDevice(again);
+    link.usbApi().close(again);
 }
 
 }  // namespace

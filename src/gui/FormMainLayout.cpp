@@ -1,0 +1,288 @@
+// The main window's controls, menus, toolbars and its two layouts.
+#include <QAction>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "gui/ByteTextEdit.h"
+#include "gui/FormMain.h"
+#include "gui/ToolbarIcons.h"
+
+namespace {
+
+// Where the send panel's controls stand in each layout (panel coordinates).
+struct SendPanelLayout {
+    int panelHeight;  // 0: the panel fills the client area
+    int memoTop;
+    int memoHeight;
+    int buttonsTop;
+    int labelsTop;
+};
+constexpr SendPanelLayout HiddenReceiveLayout{0, 24, 315, 345, 350};
+constexpr SendPanelLayout ShownReceiveLayout{200, 24, 144, 173, 177};
+
+constexpr int Margin = 8;
+constexpr int ButtonWidth = 64;
+constexpr int ButtonHeight = 25;
+constexpr int LabelHeight = 17;
+constexpr int HexBoxWidth = 100;
+constexpr int PageLabelLeft = 560;
+
+QAction* NewAction(QObject* owner, const char* name, const QString& text,
+                   const QKeySequence& shortcut = {})
+{
+    auto* action = new QAction(text, owner);
+    action->setObjectName(name);
+    action->setShortcut(shortcut);
+    return action;
+}
+
+QFont MemoFont()
+{
+    QFont font("Arial", 10);
+    font.setBold(true);
+    return font;
+}
+
+} // namespace
+
+void TMainForm::buildActions()
+{
+    m_previous = NewAction(this, "m_previous", "Previous");
+    m_next = NewAction(this, "m_next", "Next");
+    m_open = NewAction(this, "m_open", "&Open", QKeySequence("Ctrl+O"));
+    m_save = NewAction(this, "m_save", "&Save", QKeySequence("Ctrl+S"));
+    m_saveAs = NewAction(this, "m_saveAs", "Save As...");
+    m_exit = NewAction(this, "m_exit", "Exit", QKeySequence("Ctrl+Q"));
+    m_portSet = NewAction(this, "m_portSet", "Port S&et", QKeySequence("Ctrl+M"));
+    m_send = NewAction(this, "m_send", "&Print", QKeySequence("Ctrl+P"));
+    m_restore = NewAction(this, "m_restore", "&Restore Printer", QKeySequence("Ctrl+R"));
+    m_checkSelf = NewAction(this, "m_checkSelf", "Print Test Page");
+    m_upgrade = NewAction(this, "m_upgrade", "Upgrade Firmware ");
+    m_soh = NewAction(this, "m_soh", "SOH", QKeySequence("Ctrl+F1"));
+    m_stx = NewAction(this, "m_stx", "STX", QKeySequence("Ctrl+F2"));
+    m_cr = NewAction(this, "m_cr", "CR", QKeySequence("Ctrl+F3"));
+    m_cut = NewAction(this, "m_cut", "C&ut", QKeySequence("Ctrl+X"));
+    m_copy = NewAction(this, "m_copy", "&Copy", QKeySequence("Ctrl+C"));
+    m_paste = NewAction(this, "m_paste", "P&aste", QKeySequence("Ctrl+V"));
+    m_commonMode = NewAction(this, "m_commonMode", "S&how Receive Area", QKeySequence("Ctrl+G"));
+    m_commonMode->setCheckable(true);
+    m_statusBar = NewAction(this, "m_statusBar", "Show S&tatus Bar", QKeySequence("Ctrl+W"));
+    m_statusBar->setCheckable(true);
+    m_statusBar->setChecked(true);
+    m_setEeprom = NewAction(this, "m_setEeprom", "Config &EEPROM", QKeySequence("Ctrl+E"));
+    m_downLoad = NewAction(this, "m_downLoad", "&DownLoad", QKeySequence("Ctrl+D"));
+    m_version = NewAction(this, "m_version", "Query Version");
+    m_queryFont = NewAction(this, "m_queryFont", "Query Font");
+    m_queryLogo = NewAction(this, "m_queryLogo", "Query Bitmap");
+    m_help = NewAction(this, "m_help", "Help", QKeySequence(Qt::Key_F1));
+    m_about = NewAction(this, "m_about", "&About...");
+
+    Bt_commmode = NewAction(this, "Bt_commmode", "Hide Receive Area");
+    BT_rwMode = NewAction(this, "BT_rwMode", "Show Receive Area");
+}
+
+void TMainForm::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu("&File");
+    file->addActions({m_previous, m_next, m_open, m_save, m_saveAs});
+    file->addSeparator();
+    file->addAction(m_exit);
+
+    QMenu* setting = menuBar()->addMenu("&Setting");
+    setting->addActions({m_portSet, m_send});
+    setting->addSeparator();
+    setting->addActions({m_restore, m_checkSelf, m_upgrade});
+    setting->addSeparator();
+    setting->addActions({m_soh, m_stx, m_cr});
+
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    edit->addActions({m_cut, m_copy, m_paste});
+
+    QMenu* view = menuBar()->addMenu("&View");
+    view->addAction(m_commonMode);
+    view->addSeparator();
+    view->addAction(m_statusBar);
+
+    QMenu* tool = menuBar()->addMenu("&Tool");
+    tool->addActions({m_setEeprom, m_downLoad});
+    tool->addSeparator();
+    tool->addActions({m_version, m_queryFont, m_queryLogo});
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->addActions({m_help, m_about});
+}
+
+void TMainForm::buildToolBars()
+{
+    // Toolbar buttons carry the menu's actions, so the hint is the action's
+    // tool tip; the menu items keep their own captions.
+    struct Button {
+        QAction* action;
+        ToolbarGlyph glyph;
+        const char* name;
+        const char* hint;
+    };
+    const Button buttons[] = {
+        {m_previous, ToolbarGlyph::Previous, "Tb_previous", "Previous"},
+        {m_next, ToolbarGlyph::Next, "Tb_next", "Next"},
+        {m_open, ToolbarGlyph::Open, "Tb_open", "Open"},
+        {m_save, ToolbarGlyph::Save, "Tb_Save", "Save"},
+        {nullptr, {}, nullptr, nullptr},
+        {m_portSet, ToolbarGlyph::PortSet, "Tb_PortSet", "Port Set"},
+        {m_send, ToolbarGlyph::Print, "Tb_Send", "Print"},
+        {m_setEeprom, ToolbarGlyph::ConfigEeprom, "Tb_SetEEp", "Config EEPROM"},
+        {m_downLoad, ToolbarGlyph::DownLoad, "TbDownLoad", "DownLoad"},
+        {nullptr, {}, nullptr, nullptr},
+        {Bt_commmode, ToolbarGlyph::HideReceiveArea, "Bt_commmode", "Hide Receive Area"},
+        {BT_rwMode, ToolbarGlyph::ShowReceiveArea, "BT_rwMode", "Show Receive Area"},
+        {nullptr, {}, nullptr, nullptr},
+    };
+
+    QToolBar* upper = addToolBar("Tools");
+    upper->setObjectName("ToolBar1");
+    upper->setIconSize(QSize(32, 32));
+    for (const Button& b : buttons) {
+        if (!b.action) {
+            upper->addSeparator();
+            continue;
+        }
+        b.action->setIcon(ToolbarIcon(b.glyph));
+        b.action->setToolTip(b.hint);
+        upper->addAction(b.action);
+        upper->widgetForAction(b.action)->setObjectName(b.name);
+    }
+    Bt_commmode->setVisible(false);
+
+    addToolBarBreak();
+    QToolBar* commands = addToolBar("Commands");
+    commands->setObjectName("ToolBar2");
+    const auto textButton = [&](const char* name, const char* caption) {
+        auto* button = new QToolButton(commands);
+        button->setObjectName(name);
+        button->setText(caption);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        commands->addWidget(button);
+        return button;
+    };
+    btnResert = textButton("btnResert", "Restore Printer");
+    btnCheckSelf = textButton("btnCheckSelf", "Print Test Page");
+    btnQueryVersion = textButton("btnQueryVersion", "Query Version");
+    BtQurityZK = textButton("BtQurityZK", "Query Font");
+    BtQurityWT = textButton("BtQurityWT", "Query Bitmap");
+
+    for (QToolBar* bar : {upper, commands}) {
+        bar->setMovable(false);
+        bar->setFloatable(false);
+        bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    }
+}
+
+void TMainForm::buildSendPanel()
+{
+    Panel1 = new QWidget;
+    Panel1->setObjectName("Panel1");
+    sendAreaLabel = new QLabel("Send Area:", Panel1);
+    sendAreaLabel->setGeometry(Margin, 4, 120, LabelHeight);
+    Cb_ShowHex = new QCheckBox("Hex Format", Panel1);
+    Cb_ShowHex->setObjectName("Cb_ShowHex");
+    Cb_ShowHex->setGeometry(ClientWidth - Margin - HexBoxWidth, 2, HexBoxWidth, 20);
+    MemoSend = new ByteTextEdit(Panel1);
+    MemoSend->setObjectName("MemoSend");
+    MemoSend->setFont(MemoFont());
+    MemoSend->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    controlCharacterLabel = new QLabel("Control Character:", Panel1);
+    BtSOH = new QPushButton("<SOH>", Panel1);
+    BtSOH->setObjectName("BtSOH");
+    BtSTX = new QPushButton("<STX>", Panel1);
+    BtSTX->setObjectName("BtSTX");
+    BtCR = new QPushButton("<CR>", Panel1);
+    BtCR->setObjectName("BtCR");
+    showPage = new QLabel(FirstPageLabel, Panel1);
+    showPage->setObjectName("showPage");
+    for (QPushButton* b : {BtSOH, BtSTX, BtCR})
+        b->setFocusPolicy(Qt::NoFocus);  // the caret stays where the byte goes
+}
+
+void TMainForm::buildReceivePanel()
+{
+    Panel2 = new QWidget;
+    Panel2->setObjectName("Panel2");
+    receiveAreaLabel = new QLabel("Receive Area:");
+    Cb_ShowHex1 = new QCheckBox("Hex Format");
+    Cb_ShowHex1->setObjectName("Cb_ShowHex1");
+    Cb_ShowHex1->setFixedWidth(HexBoxWidth);
+    MemoRecive = new ByteTextEdit;
+    MemoRecive->setObjectName("MemoRecive");
+    MemoRecive->setFont(MemoFont());
+    MemoRecive->setReadOnly(true);
+    MemoRecive->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Button9 = new QPushButton("Clear");
+    Button9->setObjectName("Button9");
+    B_ReceiveSave = new QPushButton("Save");
+    B_ReceiveSave->setObjectName("B_ReceiveSave");
+
+    // The receive panel takes what the send panel leaves, so its controls
+    // follow its size rather than fixed places.
+    auto* grid = new QGridLayout(Panel2);
+    grid->setContentsMargins(Margin, 4, Margin, 4);
+    grid->setVerticalSpacing(3);
+    grid->addWidget(receiveAreaLabel, 0, 0);
+    grid->addWidget(Cb_ShowHex1, 0, 2, 1, 2, Qt::AlignRight);
+    grid->addWidget(MemoRecive, 1, 0, 1, 4);
+    grid->addWidget(Button9, 2, 2);
+    grid->addWidget(B_ReceiveSave, 2, 3);
+    grid->setColumnStretch(1, 1);
+}
+
+void TMainForm::buildStatusBar()
+{
+    const auto panel = [this](QLabel*& label, const char* name, int width) {
+        label = new QLabel;
+        label->setObjectName(name);
+        label->setFixedWidth(width);
+        statusBar()->addWidget(label);
+    };
+    panel(statusPort, "statusPort", 150);
+    panel(statusDetail, "statusDetail", 450);
+    statusTime = new QLabel;
+    statusTime->setObjectName("statusTime");
+    statusBar()->addWidget(statusTime, 1);  // the last panel takes the rest, at least 50
+    statusTime->setMinimumWidth(50);
+    statusBar()->setObjectName("MainStatusBar");
+    statusBar()->setSizeGripEnabled(false);
+    statusPort->setText("Port Name:");
+}
+
+void TMainForm::applyLayout(bool receiveShown)
+{
+    const SendPanelLayout& l = receiveShown ? ShownReceiveLayout : HiddenReceiveLayout;
+    Panel1->setMinimumHeight(l.panelHeight);
+    Panel1->setMaximumHeight(l.panelHeight > 0 ? l.panelHeight : QWIDGETSIZE_MAX);
+    Panel2->setVisible(receiveShown);
+
+    const int width = ClientWidth - 2 * Margin;
+    MemoSend->setGeometry(Margin, l.memoTop, width, l.memoHeight);
+    controlCharacterLabel->setGeometry(Margin, l.labelsTop, 110, LabelHeight);
+    int left = Margin + 115;
+    for (QPushButton* b : {BtSOH, BtSTX, BtCR}) {
+        b->setGeometry(left, l.buttonsTop, ButtonWidth, ButtonHeight);
+        left += ButtonWidth + 6;
+    }
+    showPage->setGeometry(PageLabelLeft, l.labelsTop, ClientWidth - PageLabelLeft - Margin, LabelHeight);
+}
+
+void TMainForm::setWindowHeightForStatusBar()
+{
+    // The window is 545 pixels high with the status bar and 520 without it,
+    // whatever height the style gives the bar itself.
+    const int fullHeight = menuBar()->sizeHint().height() + ClientHeight;
+    setFixedSize(ClientWidth, fullHeight - (m_statusBar->isChecked() ? 0 : StatusBarRoom));
+}

@@ -1,0 +1,57 @@
+#include "gui/Help.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextBrowser>
+#include <QUrl>
+
+namespace {
+
+constexpr const char* ManualFileName = "Lumetra.html";
+
+QTextBrowser* OpenManual()
+{
+    auto* browser = new QTextBrowser;
+    browser->setObjectName("HelpWindow");
+    browser->setWindowTitle(HelpWindowTitle);
+    browser->setAttribute(Qt::WA_DeleteOnClose);
+    browser->setAttribute(Qt::WA_QuitOnClose, false);  // the main window decides when the program ends
+    browser->setOpenExternalLinks(true);
+    browser->resize(760, 600);
+    const QString path = HelpFilePath();
+    if (QFileInfo::exists(path))
+        browser->setSource(QUrl::fromLocalFile(path));
+    else
+        browser->setPlainText(QString("The manual %1 is missing; reinstall the program.").arg(path));
+    return browser;
+}
+
+} // namespace
+
+QString HelpFilePath()
+{
+    return QDir(QApplication::applicationDirPath()).filePath(ManualFileName);
+}
+
+QWidget* HelpWindow()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->windowTitle() == HelpWindowTitle && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+void ShowHelp()
+{
+    QWidget* window = HelpWindow();
+    if (!window)
+        window = OpenManual();
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+}
