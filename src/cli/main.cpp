@@ -40,7 +40,9 @@ std::string ProgramHelp()
     text += OptionsHelp(ConnectionOptions());
     text += "\nPorts: COMn opens /dev/ttyS<n-1>; a path opens that serial device; LPT1 and\n"
             "LPT2 are the parallel ports at 378 and 278; usb:N is DUVUD-N in API mode,\n"
-            "usb-printer:N the Nth printer in printer mode.  'ports' lists them.\n\n"
+            "usb-printer:N the Nth printer in printer mode.  'ports' lists them.\n"
+            "tcp:HOST:PORT is a network printer (HOST a name, an IPv4 address or an IPv6\n"
+            "address in brackets, as tcp:[fe80::1]:9100); tcp:HOST alone uses port 9100.\n\n"
             "Run '" + std::string(Program) + " COMMAND --help' for a command's options.\n";
     return text;
 }

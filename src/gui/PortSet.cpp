@@ -14,7 +14,9 @@
 #include <QVBoxLayout>
 
 #include "gui/Help.h"
+#include "gui/NetworkPortBox.h"
 #include "gui/Prompt.h"
+#include "link/NetworkChannel.h"
 #include "printer/Connect.h"
 #include "printer/PortNames.h"
 #include "texts/Texts.h"
@@ -22,6 +24,8 @@
 #include "gui/MainWindowHost.h"
 
 namespace {
+
+constexpr int32_t PortKinds = PortNetwork + 1;  // one radio button each
 
 QString fromStd(const std::string& s) { return QString::fromStdString(s); }
 QString fromView(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
@@ -62,9 +66,10 @@ TSetPort::TSetPort(PortLink& link, PortSetState& state, MainWindowHost& host, QW
     RbUSB_PrinterMode->setEnabled(false);
     RbUSB_PrinterMode->hide();
     CbUSBName->setEnabled(false);
+    networkBox->setEnabled(false);
     CbTestSuccess->setChecked(true);
 
-    for (int32_t type = 0; type < 4; ++type)
+    for (int32_t type = 0; type < PortKinds; ++type)
         connect(radioFor(type), &QRadioButton::toggled, this, [this, type](bool on) {
             if (on)
                 runClickHandler(type);
@@ -79,11 +84,14 @@ void TSetPort::buildLayout()
     RbLpt = new QRadioButton("LPT");
     RbUSB = new QRadioButton("USB");
     RbUSB_PrinterMode = new QRadioButton("USB");
+    RbNetwork = new QRadioButton("Network");
+    RbNetwork->setObjectName("RbNetwork");
     auto* radios = new QGridLayout;
     radios->addWidget(RbCom, 0, 0);
     radios->addWidget(RbLpt, 0, 1);
     radios->addWidget(RbUSB, 0, 2);  // the two USB modes share one place
     radios->addWidget(RbUSB_PrinterMode, 0, 2);
+    radios->addWidget(RbNetwork, 0, 3);
 
     CbPortName = new QComboBox;
     CbPortName->setEditable(true);
@@ -120,6 +128,8 @@ void TSetPort::buildLayout()
     auto* usbGroup = new QGroupBox("USB Setting");
     (new QFormLayout(usbGroup))->addRow("Port Name:", CbUSBName);
 
+    networkBox = new NetworkPortBox;
+
     CbTestSuccess = new QCheckBox("Communication test");
     CbConnect = new QPushButton("OK");
     CbConnect->setDefault(true);
@@ -132,6 +142,7 @@ void TSetPort::buildLayout()
     auto* side = new QVBoxLayout;
     side->addWidget(lptGroup);
     side->addWidget(usbGroup);
+    side->addWidget(networkBox);
     side->addWidget(CbTestSuccess);
     side->addStretch();
     auto* groups = new QHBoxLayout;
@@ -155,12 +166,14 @@ void TSetPort::setBoxesFor(int32_t dialogPortType)
         box->setEnabled(serial);
     CbLptName->setEnabled(dialogPortType == PortParallel);
     CbUSBName->setEnabled(dialogPortType == PortUsbApi || dialogPortType == PortUsbPrinter);
-    CbTestSuccess->setEnabled(serial);
+    networkBox->setEnabled(dialogPortType == PortNetwork);
+    CbTestSuccess->setEnabled(serial || dialogPortType == PortNetwork);
 }
 
 void TSetPort::RbComClick() { setBoxesFor(PortSerial); }
 void TSetPort::RbLptClick() { setBoxesFor(PortParallel); }
 void TSetPort::RbUSBClick() { setBoxesFor(PortUsbApi); }
+void TSetPort::RbNetworkClick() { setBoxesFor(PortNetwork); }
 
 void TSetPort::RbUSB_PrinterModeClick()
 {
@@ -170,7 +183,7 @@ void TSetPort::RbUSB_PrinterModeClick()
 
 QRadioButton* TSetPort::radioFor(int32_t portType) const
 {
-    QRadioButton* const byType[] = {RbCom, RbLpt, RbUSB, RbUSB_PrinterMode};
+    QRadioButton* const byType[] = {RbCom, RbLpt, RbUSB, RbUSB_PrinterMode, RbNetwork};
     return byType[portType];
 }
 
@@ -181,6 +194,7 @@ void TSetPort::runClickHandler(int32_t portType)
     case PortParallel: RbLptClick(); break;
     case PortUsbApi: RbUSBClick(); break;
     case PortUsbPrinter: RbUSB_PrinterModeClick(); break;
+    case PortNetwork: RbNetworkClick(); break;
     }
 }
 
@@ -218,12 +232,13 @@ void TSetPort::FormShow()
         CbFlowControl->setCurrentIndex(saved.flowControlIndex);
         CbParity->setCurrentIndex(saved.parityIndex);
         CbLptName->setCurrentIndex(saved.lptIndex);
-        if (portType >= PortSerial && portType <= PortUsbPrinter)
+        if (portType >= PortSerial && portType < PortKinds)
             selectRadio(portType);
         CbTestSuccess->setChecked(saved.communicationTest);
     } else {
         CbBaud->setCurrentIndex(DefaultBaudIndex);
     }
+    networkBox->setAddress(saved.networkHost, saved.networkPort);
 
     const bool usbMode = portType == PortUsbApi || portType == PortUsbPrinter;
     if (initUSB()) {
@@ -279,7 +294,7 @@ bool TSetPort::initUSB()
 
 void TSetPort::CbConnectClick()
 {
-    for (int32_t type = 0; type < 4; ++type)
+    for (int32_t type = 0; type < PortKinds; ++type)
         if (radioFor(type)->isChecked()) {
             state_.DialogPortType = type;
             break;
@@ -302,7 +317,7 @@ void TSetPort::CbConnectClick()
         link_.PortOpen = true;
         reportSuccess();
     } else {
-        ShowMessage(this, Caption, fromView(Texts::CantOpenComPort), MsgIcon::Information);
+        ShowMessage(this, Caption, fromView(CantOpenText(state_.DialogPortType)), MsgIcon::Information);
         host_.portConnectFailed();
         host_.setPortStatus(PortNamePrefix);
         link_.PortOpen = false;
@@ -354,6 +369,14 @@ std::optional<PortChoice> TSetPort::chosenPort()
                                                                : CbUSBName->currentIndex() + 1;
         choice.displayName = state_.UsbEntryName;
         return choice;
+    case PortNetwork: {
+        const auto address = networkBox->address();
+        if (!address) {
+            ShowMessage(this, Caption, fromView(Texts::BadPortName), MsgIcon::Error);
+            return std::nullopt;
+        }
+        return NetworkPortChoice({networkBox->host(), networkBox->port()}, CbTestSuccess->isChecked());
+    }
     }
     return std::nullopt;
 }
@@ -407,7 +430,8 @@ void TSetPort::saveSettings()
     state_.SavedDialogSettings = {
         CbBaud->currentIndex(),        CbDataBit->currentIndex(),  CbStopBit->currentIndex(),
         CbFlowControl->currentIndex(), CbParity->currentIndex(),   CbLptName->currentIndex(),
-        CbUSBName->currentIndex(),     CbTestSuccess->isChecked(),
+        CbUSBName->currentIndex(),     CbTestSuccess->isChecked(),  networkBox->host(),
+        networkBox->port(),
     };
 }
 

@@ -15,6 +15,7 @@ class QComboBox;
 class QPushButton;
 class QRadioButton;
 class MainWindowHost;
+class NetworkPortBox;
 class PortLink;
 
 class TSetPort : public QDialog {
@@ -27,6 +28,7 @@ public:
     QRadioButton* RbLpt;
     QRadioButton* RbUSB;
     QRadioButton* RbUSB_PrinterMode;
+    QRadioButton* RbNetwork;
     QComboBox* CbPortName;  // editable: COM names, the serial devices present, or a typed path
     QComboBox* CbBaud;
     QComboBox* CbDataBit;
@@ -35,6 +37,7 @@ public:
     QComboBox* CbFlowControl;
     QComboBox* CbLptName;
     QComboBox* CbUSBName;
+    NetworkPortBox* networkBox;  // host and port of a network printer
     QCheckBox* CbTestSuccess;
     QPushButton* CbConnect;  // OK
     QPushButton* BitBtn2;    // Cancel
@@ -44,6 +47,7 @@ public:
     void RbLptClick();
     void RbUSBClick();
     void RbUSB_PrinterModeClick();
+    void RbNetworkClick();
     void CbConnectClick();
     void BitBtn2Click();
     bool initUSB();
@@ -62,7 +66,7 @@ private:
 
     void buildLayout();
     void setBoxesFor(int32_t dialogPortType);
-    QRadioButton* radioFor(int32_t portType) const;  // RbCom, RbLpt, RbUSB, RbUSB_PrinterMode
+    QRadioButton* radioFor(int32_t portType) const;  // RbCom, RbLpt, RbUSB, RbUSB_PrinterMode, RbNetwork
     void runClickHandler(int32_t portType);
     void selectRadio(int32_t portType);
     // The port the boxes choose; nothing (after saying why, if the user must

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/TcpEndpoint.h"
 #include "printer/PortNames.h"
 
 // The boxes' item indexes and the test box, saved after every OK that reached a verdict.
@@ -17,11 +18,13 @@ struct SavedPortSettings {
     int lptIndex = 0;
     int usbIndex = -1;  // -1: nothing was selected
     bool communicationTest = true;
+    std::string networkHost;  // the network printer's host as last typed
+    uint16_t networkPort = TcpEndpoint::RawPrintPort;
 };
 
 struct PortSetState {
-    int32_t DialogPortType = 0;  // the type chosen by the radio buttons, 0-3 as PortType
-    std::string PortName;        // shown for parallel and USB ("LPT1", "Lpt2", a USB entry)
+    int32_t DialogPortType = 0;  // the type chosen by the radio buttons, as PortType
+    std::string PortName;        // shown for parallel, USB and network ("LPT1", "Lpt2", a USB entry, "host:9100")
     std::string ComDisplayName;  // the serial name as typed; empty before the first serial connect
     std::string UsbEntryName;    // the chosen USB list entry
     SavedPortSettings SavedDialogSettings;

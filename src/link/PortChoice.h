@@ -11,6 +11,13 @@
 // and registers its channel in link/ChannelRegistry.cpp.
 enum : int32_t { PortSerial = 0, PortParallel = 1, PortUsbApi = 2, PortUsbPrinter = 3, PortNetwork = 4 };
 
+// The kinds that carry a byte stream both ways as a serial line does: the
+// drain before a command empties their input.
+inline bool IsByteStream(int32_t type)
+{
+    return type == PortSerial || type == PortNetwork;
+}
+
 struct PortChoice {
     int32_t type = PortSerial;      // the PortType this choice connects
     std::string address;            // serial: the device path; a networked kind: its host and port

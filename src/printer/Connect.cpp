@@ -23,7 +23,7 @@ std::string OpenFailureDetail(PortLink& link, const PortChoice& choice)
 
 void ClosePresentConnection(PortLink& link)
 {
-    for (int32_t type : {PortSerial, PortParallel})
+    for (int32_t type : {PortSerial, PortParallel, PortNetwork})
         link.Close(type);
     if (link.PortType == PortUsbApi)
         link.Close(PortUsbApi);
@@ -42,6 +42,16 @@ std::vector<int32_t> FindUsbApiDevices(UsbBulkDevices& usb)
     return found;
 }
 
+std::string_view CantOpenText(int32_t type)
+{
+    switch (type) {
+    case PortUsbApi:
+    case PortUsbPrinter: return Texts::CantOpenUsbPort;
+    case PortNetwork: return Texts::CantOpenNetworkPort;
+    default: return Texts::CantOpenComPort;
+    }
+}
+
 Outcome Connect(PortLink& link, const PortChoice& choice)
 {
     ClosePresentConnection(link);
@@ -52,13 +62,12 @@ Outcome Connect(PortLink& link, const PortChoice& choice)
     link.WriteTimeoutMs = ConnectWriteTimeoutMs;
     if (!link.Open(choice)) {
         link.PortOpen = false;
-        return Outcome::Failure(Outcome::Status::OpenFailed, usb ? Texts::CantOpenUsbPort : Texts::CantOpenComPort,
-                                OpenFailureDetail(link, choice));
+        return Outcome::Failure(Outcome::Status::OpenFailed, CantOpenText(choice.type), OpenFailureDetail(link, choice));
     }
     link.PortType = choice.type;
     if (choice.communicationTest && !link.CommunicationTest()) {
         link.PortOpen = false;
-        return Outcome::Failure(Outcome::Status::NoAnswer, Texts::CantOpenComPort, std::string(Texts::NoTestAnswer));
+        return Outcome::Failure(Outcome::Status::NoAnswer, CantOpenText(choice.type), std::string(Texts::NoTestAnswer));
     }
     link.PortOpen = true;
     return Outcome::Success();

@@ -13,7 +13,7 @@ constexpr int MaxDrainReads = 1000;
 ByteString DrainInput(PortLink& link)
 {
     ByteString drained;
-    if (link.PortType != PortSerial)
+    if (!IsByteStream(link.PortType))
         return drained;
     for (int reads = 0; reads < MaxDrainReads; ++reads) {
         const ByteString got = link.PortRead();
