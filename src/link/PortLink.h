@@ -14,6 +14,8 @@
 #include <string>
 
 #include "codec/ByteString.h"
+#include <vector>
+
 #include "link/ChannelRegistry.h"
 #include "link/PortChoice.h"
 
@@ -89,4 +91,7 @@ private:
 
     PortBackends backends_;
     ChannelSet channels_;
+    // The same channels by PortType, for the lookup on every write: Print
+    // writes one byte at a time.
+    std::vector<Channel*> byType_;
 };

@@ -73,12 +73,18 @@ size_t SocketTransmitter::push(const uint8_t* data, size_t count, uint32_t timeo
         if (n > 0) {
             const uint64_t head = head_.load(std::memory_order_relaxed);
             const size_t offset = static_cast<size_t>(head % Capacity);
-            const size_t first = std::min(n, Capacity - offset);
-            std::memcpy(&ring_[offset], data + queuedNow, first);
-            std::memcpy(&ring_[0], data + queuedNow + first, n - first);
-            // Pairs with the writer announcing it is idle: one of the two sees the other.
-            head_.store(head + n, std::memory_order_seq_cst);
-            if (writerIdle_.load(std::memory_order_seq_cst) && writerIdle_.exchange(false))
+            if (n == 1) {
+                ring_[offset] = data[queuedNow];  // Print's case: no copy call for one byte
+            } else {
+                const size_t first = std::min(n, Capacity - offset);
+                std::memcpy(&ring_[offset], data + queuedNow, first);
+                std::memcpy(&ring_[0], data + queuedNow + first, n - first);
+            }
+            // No fence here, so a one-byte push costs no locked instruction:
+            // a push that misses the writer going idle is caught by the
+            // writer's second look (see run()).
+            head_.store(head + n, std::memory_order_release);
+            if (writerIdle_.load(std::memory_order_relaxed) && writerIdle_.exchange(false))
                 wakeWriter();
             queuedNow += n;
         }
@@ -153,21 +159,21 @@ void SocketTransmitter::markFailed(int error)
     notifyProgress();
 }
 
-void SocketTransmitter::waitForWake(Wait what)
+bool SocketTransmitter::waitForWake(Wait what, int timeoutMs)
 {
     // While idle the connection is watched too: a peer that closed or reset
     // it fails the next write at once instead of taking its bytes.
     const bool watch = !failed_.load();
     const short events = static_cast<short>(POLLRDHUP | (what == Wait::ForRoom ? POLLOUT : 0));
     pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {fd_, events, 0}};
-    if (poll(fds, watch ? 2 : 1, -1) <= 0)
-        return;
+    if (poll(fds, watch ? 2 : 1, timeoutMs) <= 0)
+        return false;
     if (fds[0].revents & POLLIN) {
         eventfd_t ignored;
         eventfd_read(wakeFd_, &ignored);
     }
     if (!watch)
-        return;
+        return true;
     if (fds[1].revents & POLLERR) {
         int error = 0;
         socklen_t size = sizeof error;
@@ -176,6 +182,7 @@ void SocketTransmitter::waitForWake(Wait what)
     } else if (fds[1].revents & (POLLHUP | POLLRDHUP | POLLNVAL)) {
         markFailed(EPIPE);
     }
+    return true;
 }
 
 bool SocketTransmitter::moreComesSoon()
@@ -189,27 +196,11 @@ bool SocketTransmitter::moreComesSoon()
     return false;
 }
 
-uint64_t SocketTransmitter::gather(uint64_t tail, uint64_t head)
-{
-    // A sender writing byte by byte would otherwise get a segment for every
-    // few bytes, each costing the printer a wake-up: while bytes keep coming,
-    // wait a moment for a fuller segment.
-    const auto until = Clock::now() + LingerTime;
-    while (head - tail < SegmentBytes && Clock::now() < until && !stop_.load(std::memory_order_relaxed)) {
-        std::this_thread::yield();
-        const uint64_t now = head_.load(std::memory_order_acquire);
-        if (now == head)
-            break;  // the sender paused: send what there is
-        head = now;
-    }
-    return head;
-}
-
 void SocketTransmitter::run()
 {
     while (!stop_.load()) {
         if (failed_.load()) {
-            waitForWake(Wait::ForWake);
+            waitForWake(Wait::ForWake, -1);
             continue;
         }
         const uint64_t tail = tail_.load(std::memory_order_relaxed);
@@ -218,21 +209,31 @@ void SocketTransmitter::run()
             if (moreComesSoon())
                 continue;
             writerIdle_.store(true, std::memory_order_seq_cst);
-            if (head_.load(std::memory_order_seq_cst) == tail_.load() && !stop_.load())
-                waitForWake(Wait::ForWake);
+            // A push racing with the announcement may have looked at the flag
+            // before it was set while its own bytes were not visible here
+            // yet: both become visible within moments, so look again after
+            // a short wait before sleeping until woken.
+            if (head_.load(std::memory_order_seq_cst) == tail_.load() && !stop_.load()
+                && !waitForWake(Wait::ForWake, RaceCheckMs)
+                && head_.load(std::memory_order_seq_cst) == tail_.load() && !stop_.load())
+                waitForWake(Wait::ForWake, -1);
             writerIdle_.store(false);
             continue;
         }
-        const uint64_t end = gather(tail, head);
         const size_t offset = static_cast<size_t>(tail % Capacity);
-        const size_t chunk = static_cast<size_t>(std::min<uint64_t>(end - tail, Capacity - offset));
+        const size_t chunk = static_cast<size_t>(std::min<uint64_t>(head - tail, Capacity - offset));
         const ssize_t written = ::send(fd_, &ring_[offset], chunk, MSG_NOSIGNAL | MSG_DONTWAIT);
         const int error = errno;
         if (written > 0) {
             tail_.store(tail + static_cast<uint64_t>(written), std::memory_order_seq_cst);
             notifyProgress();
+            // A sender writing byte by byte would otherwise get a segment
+            // for every few bytes, each costing it and the printer a share
+            // of the processor: let a fuller segment gather meanwhile.
+            if (static_cast<size_t>(written) < SegmentBytes && head_.load(std::memory_order_acquire) != tail + written)
+                std::this_thread::sleep_for(GatherTime);
         } else if (written < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
-            waitForWake(Wait::ForRoom);
+            waitForWake(Wait::ForRoom, -1);
         } else if (written < 0 && error == EINTR) {
             continue;
         } else {

@@ -23,8 +23,12 @@ public:
     // How long the writer stays awake after the queue runs dry, so a sender
     // writing byte by byte need not wake it for every few bytes.
     static constexpr std::chrono::microseconds LingerTime{50};
-    // What the writer gathers before a send while a sender keeps adding bytes.
+    // While a sender keeps adding bytes, the writer pauses this long after a
+    // send of less than SegmentBytes.
     static constexpr size_t SegmentBytes = 16 * 1024;
+    static constexpr std::chrono::microseconds GatherTime{100};
+    // The writer's second look for a push that raced with it going idle.
+    static constexpr int RaceCheckMs = 2;
 
     // Starts the writer thread; throws std::system_error when it cannot.
     explicit SocketTransmitter(int fd);
@@ -50,11 +54,12 @@ public:
 private:
     void run();
     bool moreComesSoon();
-    uint64_t gather(uint64_t tail, uint64_t head);
     size_t room();
     void wakeWriter();
     enum class Wait { ForWake, ForRoom };
-    void waitForWake(Wait what);
+    // Waits for a wake-up (and room in the socket, for ForRoom) at most
+    // timeoutMs (-1: no limit); false when the time ran out.
+    bool waitForWake(Wait what, int timeoutMs);
     void markFailed(int error);
     void notifyProgress();
     uint64_t queued() const;

@@ -174,16 +174,6 @@ uint64_t TcpConnection::close(int stallMs)
     return dropped;
 }
 
-size_t TcpConnection::write(const uint8_t* data, size_t count, uint32_t timeoutMs)
-{
-    return transmitter_ ? transmitter_->push(data, count, timeoutMs) : 0;
-}
-
-bool TcpConnection::failed() const
-{
-    return transmitter_ && transmitter_->failed();
-}
-
 uint64_t TcpConnection::bytesSent() const
 {
     return transmitter_ ? transmitter_->sent() : 0;

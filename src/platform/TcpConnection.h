@@ -13,9 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/SocketTransmitter.h"
 #include "platform/TcpEndpoint.h"
-
-class SocketTransmitter;
 
 class TcpConnection {
 public:
@@ -36,14 +35,17 @@ public:
     bool isOpen() const { return fd_.load(std::memory_order_relaxed) >= 0; }
     // The peer closed or reset the connection, or it failed otherwise: no
     // write will succeed any more.
-    bool failed() const;
+    bool failed() const { return transmitter_ && transmitter_->failed(); }
     // "host:port: why", for the last failed open, write or read.
     std::string lastError() const;
 
     // Hands the bytes to the connection; the time-out counts from the last
     // byte the socket took.  Returns how many it took (all on success); a
     // peer that closed or reset the connection fails it at once.
-    size_t write(const uint8_t* data, size_t count, uint32_t timeoutMs);
+    size_t write(const uint8_t* data, size_t count, uint32_t timeoutMs)
+    {
+        return transmitter_ ? transmitter_->push(data, count, timeoutMs) : 0;
+    }
     // Bytes the socket has taken since open().
     uint64_t bytesSent() const;
     // Bytes received and not yet read; -1 when the connection is gone.
