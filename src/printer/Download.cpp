@@ -195,7 +195,8 @@ Outcome SendDownloadFile(PortLink& link, DownloadFile& file, const std::string& 
     Outcome outcome;
     switch (result.status) {
     case DownloadStatus::WriteFailed:
-        outcome = Outcome::Failure(Outcome::Status::WriteFailed, Texts::WriteFailed);
+        // Why, where the channel can tell (a network printer that hung up).
+        outcome = Outcome::Failure(Outcome::Status::WriteFailed, Texts::WriteFailed, link.LastError(link.PortType));
         break;
     case DownloadStatus::ReadFailed:
         outcome = Outcome::Failure(Outcome::Status::FileError, ShortReadMessage(path, result, file.size()));

@@ -51,7 +51,7 @@ Outcome SendMaintenanceCommand(PortLink& link, PrinterHost& host, const Maintena
         return Outcome::Failure(Outcome::Status::NotOpen, Texts::PleaseOpenPort);
     host.DrainToReceiveArea();
     if (!WriteMaintenanceCommand(link, command))
-        return Outcome::Failure(Outcome::Status::WriteFailed, Texts::SendFailed);
+        return Outcome::Failure(Outcome::Status::WriteFailed, Texts::SendFailed, link.LastError(link.PortType));
     return Outcome::Success();
 }
 
@@ -87,7 +87,7 @@ Outcome QueryPrinter(PortLink& link, PrinterHost& host, const MaintenanceCommand
     }
     host.DrainToReceiveArea();
     if (!WriteMaintenanceCommand(link, command))
-        return Outcome::Failure(Outcome::Status::WriteFailed, Texts::SendFailed);
+        return Outcome::Failure(Outcome::Status::WriteFailed, Texts::SendFailed, link.LastError(link.PortType));
     host.pause(AnswerWaitMs);
     answer = AnswerText(link.PortRead());
     return Outcome::Success();
