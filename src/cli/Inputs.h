@@ -11,5 +11,5 @@
 ByteString ReadInputFile(const std::string& path);
 
 // The compact form of a hex view (see CompactHex).  A bad view is told with
-// the send area's message under `caption` and ends the command (ExitUsage).
+// Print's message under `caption` and ends the command (ExitUsage).
 ByteString CheckedCompactHex(ByteView hexView, std::string_view caption);

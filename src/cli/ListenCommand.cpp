@@ -12,7 +12,7 @@
 #include "cli/Messages.h"
 #include "cli/Pause.h"
 #include "cli/PrinterSession.h"
-#include "cli/ReceivedStream.h"
+#include "terminal/ReceivedStream.h"
 #include "link/PortLink.h"
 
 namespace {

@@ -26,4 +26,4 @@ void TellOutcome(std::string_view caption, const Outcome& outcome);
 
 using Texts::PortSetCaption;
 using Texts::SendCaption;
-inline constexpr std::string_view AppCaption = "Lumetra";
+inline constexpr std::string_view AppCaption = Texts::AppName;

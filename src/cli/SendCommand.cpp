@@ -36,7 +36,7 @@ int Run(const ParsedArgs& args)
 {
     const ByteString bytes = BytesToSend(args);
     if (bytes.empty()) {
-        Tell(SendCaption, "No data to send!");
+        Tell(SendCaption, Texts::NoDataToSend);
         return ExitUsage;
     }
     const auto session = OpenPrinter(PortChoiceFrom(args));
@@ -45,7 +45,7 @@ int Run(const ParsedArgs& args)
     {
         Send_Thread sending(session->link(), bytes, [&done](bool writeFailed) { done.set_value(writeFailed); });
         if (done.get_future().get()) {
-            Tell(AppCaption, "Send data failed!");
+            Tell(AppCaption, Texts::SendFailed);
             return ExitPrinterFailure;
         }
     }

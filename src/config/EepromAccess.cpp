@@ -6,6 +6,7 @@
 #include "config/ConfigError.h"
 #include "config/EntryCodec.h"
 #include "link/PortLink.h"
+#include "texts/Texts.h"
 
 namespace {
 
@@ -14,12 +15,11 @@ constexpr std::string_view VersionQuery = "\x02v";
 constexpr std::string_view BracketPrelude = "\x02j34000\r\n";
 constexpr std::string_view ClosingCommand = "\x02&05000100";
 
-constexpr const char* PortNotOpen = "Please open a port first!";
-constexpr const char* ReadSucceeded = "Get settings from the printer successfully!";
-constexpr const char* ReadFailed = "Get settings from the printer failed!";
-constexpr const char* WriteSucceeded =
-    "Save settings to printer successfully!\rPlease wait for printer feeding and restore the printer!";
-constexpr const char* WriteFailed = "Save settings to the printer failed!";
+constexpr std::string_view PortNotOpen = Texts::PleaseOpenPort;
+constexpr std::string_view ReadSucceeded = Texts::ReadAllDone;
+constexpr std::string_view ReadFailed = Texts::ReadAllFailed;
+constexpr std::string_view WriteSucceeded = Texts::WriteAllDone;
+constexpr std::string_view WriteFailed = Texts::WriteAllFailed;
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -112,10 +112,10 @@ bool EepromAccess::CloseCommedCheck(uint8_t mode)
 void EepromAccess::ShowFail(int16_t kind)
 {
     if (kind == 1) {
-        ui_.showMessage(EepromCaption, ReadFailed);
+        ui_.showMessage(EepromCaption, std::string(ReadFailed));
         model_["btnReadPrint"].enabled = true;
     } else if (kind == 2) {
-        ui_.showMessage(EepromCaption, WriteFailed);
+        ui_.showMessage(EepromCaption, std::string(WriteFailed));
         model_["btnSetPrint"].enabled = true;
     }
 }
@@ -136,7 +136,7 @@ bool EepromAccess::ReadCounter(uint8_t lowAddress)
 bool EepromAccess::ReadAll()
 {
     if (!link_.PortOpen) {
-        ui_.showMessage(EepromCaption, PortNotOpen);
+        ui_.showMessage(EepromCaption, std::string(PortNotOpen));
         return false;
     }
     ControlState& button = model_["btnReadPrint"];
@@ -181,7 +181,7 @@ bool EepromAccess::ReadAll()
         button.enabled = true;
         throw;
     }
-    ui_.showMessage(EepromCaption, ReadSucceeded);
+    ui_.showMessage(EepromCaption, std::string(ReadSucceeded));
     button.enabled = true;
     model_["btnSetPrint"].enabled = true;
     model_["btnWrintFile"].enabled = true;
@@ -214,7 +214,7 @@ bool EepromAccess::WriteAll()
         return false;
     }
     ui_.pause(AfterWriteAllMs);
-    ui_.showMessage(EepromCaption, WriteSucceeded);
+    ui_.showMessage(EepromCaption, std::string(WriteSucceeded));
     button.enabled = true;
     return true;
 }

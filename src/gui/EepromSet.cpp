@@ -10,6 +10,7 @@
 
 #include "gui/Help.h"
 #include "gui/Prompt.h"
+#include "texts/Texts.h"
 #include "gui/EepromSetField.h"
 #include "gui/EepromSetRadioGroup.h"
 #include "config/SettingsFile.h"
@@ -70,7 +71,7 @@ void TFormEeprom::bind(std::string_view name, QWidget* widget)
 void TFormEeprom::FormShow()
 {
     const bool serial = link_.PortType == PortSerial;
-    statusPort->setText("Port Name: " + QString::fromStdString(serial ? ports_.ComDisplayName : ports_.PortName));
+    statusPort->setText(FromText(Texts::PortNamePrefix) + QString::fromStdString(serial ? ports_.ComDisplayName : ports_.PortName));
     // On the parallel port nothing can be read back: settings only go out.
     if (link_.PortType == PortParallel)
         model_["btnReadPrint"].enabled = false;

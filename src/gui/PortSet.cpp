@@ -114,11 +114,11 @@ void TSetPort::buildLayout()
     for (const auto& lpt : LptChoices)
         CbLptName->addItem(fromView(lpt.item));
     auto* lptGroup = new QGroupBox("LPT Setting");
-    (new QFormLayout(lptGroup))->addRow("Port Name:", CbLptName);
+    (new QFormLayout(lptGroup))->addRow(FromText(Texts::PortNameLabel), CbLptName);
 
     CbUSBName = new QComboBox;
     auto* usbGroup = new QGroupBox("USB Setting");
-    (new QFormLayout(usbGroup))->addRow("Port Name:", CbUSBName);
+    (new QFormLayout(usbGroup))->addRow(FromText(Texts::PortNameLabel), CbUSBName);
 
     CbTestSuccess = new QCheckBox("Communication test");
     CbConnect = new QPushButton("OK");
