@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "codec/ByteString.h"
-#include "printer/Outcome.h"
+#include "texts/Outcome.h"
 #include "texts/Texts.h"
 
 // "CAPTION: TEXT"; a CR or LF inside the text starts a new line with the caption again.

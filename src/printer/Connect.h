@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "link/PortChoice.h"
-#include "printer/Outcome.h"
+#include "texts/Outcome.h"
 
 class PortLink;
 class UsbBulkDevices;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "printer/Outcome.h"
+#include "texts/Outcome.h"
 
 class PortLink;
 
