@@ -65,7 +65,9 @@ int Read(const ParsedArgs& args)
     CliConfigUi ui(session.get());
     EepromAccess access(session->link(), model, ui);
     try {
-        if (!access.ReadAll())
+        const Outcome outcome = access.ReadAll();
+        TellOutcome(EepromCaption, outcome);
+        if (!outcome)
             return ExitPrinterFailure;
         if (const auto file = args.value("ini")) {
             ui.setFile(*file);
@@ -103,7 +105,9 @@ int Write(const ParsedArgs& args)
 
     const auto session = OpenPrinter(choice);
     ui.setSession(session.get());
-    return EepromAccess(session->link(), model, ui).WriteAll() ? ExitSuccess : ExitPrinterFailure;
+    const Outcome outcome = EepromAccess(session->link(), model, ui).WriteAll();
+    TellOutcome(EepromCaption, outcome);
+    return outcome ? ExitSuccess : ExitPrinterFailure;
 }
 
 int Run(const ParsedArgs& args)

@@ -231,8 +231,7 @@ void ImportSettings(ConfigModel& model, const IniFile& file)
         const SettingRow& row = SettingRowNumber(number);
         ImportRow(model, file, row, advanced ? row.importDefault : "");
     }
-    model["btnSetPrint"].enabled = true;
-    model["btnWrintFile"].enabled = true;
+    model.SettingsKnown = true;
 }
 
 void ExportSettingsFile(ConfigModel& model, ConfigUi& ui)
