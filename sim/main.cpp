@@ -1,6 +1,6 @@
 // lumetra-sim: a virtual printer on a pseudo-terminal, for trying Lumetra
 // without hardware and for scripted tests.  Prints the device path on its
-// first line and runs until SIGINT or SIGTERM.
+// first line and runs until SIGINT, SIGTERM or SIGHUP.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -20,7 +20,8 @@ namespace {
 constexpr const char* Usage =
     "Usage: lumetra-sim [options]\n"
     "A virtual label printer on a pseudo-terminal.  Prints the device path on\n"
-    "its first output line and answers until interrupted (SIGINT or SIGTERM).\n"
+    "its first output line and answers until interrupted (SIGINT, SIGTERM, or\n"
+    "SIGHUP when its terminal goes away).\n"
     "\n"
     "  --link PATH        keep a symlink to the device at PATH while running\n"
     "  --vorn             answer the version query with a \"VORN\" version\n"
@@ -106,8 +107,12 @@ void SaveEeprom(const std::string& path, const VirtualPrinter::EepromImage& imag
 int Run(const CommandLine& line, const sigset_t& stopSignals)
 {
     VirtualPrinterOptions options = line.options;
-    if (!line.eepromPath.empty())
+    if (!line.eepromPath.empty()) {
         LoadEeprom(line.eepromPath, options.eeprom);
+        // Written at once, so a path that cannot take the image is told now
+        // rather than after a session's changes are lost at exit.
+        SaveEeprom(line.eepromPath, options.eeprom);
+    }
 
     VirtualPrinter printer(options);
     std::cout << printer.ptyPath() << std::endl;
@@ -132,6 +137,7 @@ int main(int argc, char** argv)
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     try {

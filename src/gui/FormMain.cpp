@@ -457,8 +457,15 @@ void TMainForm::stopSending()
 {
     if (!sendThread_)
         return;
-    sendThread_.reset();  // skips the bytes not yet written and waits
+    sendThread_->stop();  // skips the bytes not yet written and waits
+    const size_t pageSize = sendThread_->pageSize();
+    const size_t sent = sendThread_->bytesSent();
+    sendThread_.reset();
     m_send->setEnabled(true);
+    if (sent < pageSize)
+        ShowMessage(this, "Send",
+                    QString("The Print was stopped: %1 of %2 bytes of the page were sent.").arg(sent).arg(pageSize),
+                    MsgIcon::Warning);
 }
 
 // ---- Dialogs
@@ -540,6 +547,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     receive_.stop();
     stopSending();
     Timer1->stop();
-    link_.CloseByPortType();
+    if (const CloseResult closed = link_.CloseByPortType(); closed.unsentBytes > 0)
+        ShowMessage(this, "Exit", QString::fromStdString(Texts::UnsentBytes(closed.unsentBytes)), MsgIcon::Warning);
     event->accept();
 }

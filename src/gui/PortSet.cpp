@@ -286,7 +286,8 @@ void TSetPort::CbConnectClick()
         }
     CbConnect->setEnabled(false);
     host_.setStatusDetail(QString());
-    ClosePresentConnection(link_);
+    if (const uint64_t unsent = ClosePresentConnection(link_); unsent > 0)
+        ShowMessage(this, Caption, fromStd(Texts::UnsentBytes(unsent)), MsgIcon::Warning);
     if (state_.DialogPortType == PortSerial)
         link_.PortType = PortSerial;
 

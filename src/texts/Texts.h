@@ -2,6 +2,8 @@
 // Every text the program says to its user, written once: the windows and the
 // command line both take them from here.  Captions name the operation a
 // message belongs to.
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace Texts {
@@ -44,6 +46,16 @@ inline constexpr std::string_view SaveOddHex =
 inline constexpr std::string_view RestoredReopen = "The printer restorate successfully.\rPlease reopen the port!";
 inline constexpr std::string_view PrinterDidNotAnswer = "The printer did not answer.";
 inline constexpr std::string_view VersionPrefix = "Version:";
+
+// Bytes that did not reach the printer.
+inline std::string SentOf(uint64_t sent, uint64_t total)
+{
+    return "sent " + std::to_string(sent) + " of " + std::to_string(total) + " bytes";
+}
+inline std::string UnsentBytes(uint64_t unsent)
+{
+    return std::to_string(unsent) + " bytes were not sent";
+}
 
 // Download and upgrade.
 inline constexpr std::string_view OpenFileFailed = "Open the file failed!";
