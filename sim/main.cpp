@@ -1,6 +1,7 @@
 // lumetra-sim: a virtual printer on a pseudo-terminal or a TCP port, for
 // trying Lumetra without hardware and for scripted tests.  Prints the device
-// path (or tcp:ADDR:PORT) on its first line and runs until SIGINT or SIGTERM.
+// path (or tcp:ADDR:PORT) on its first line and runs until SIGINT, SIGTERM or
+// SIGHUP.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -22,7 +23,7 @@ constexpr const char* Usage =
     "Usage: lumetra-sim [options]\n"
     "A virtual label printer on a pseudo-terminal or a TCP port.  Prints the\n"
     "device path (or tcp:ADDR:PORT) on its first output line and answers until\n"
-    "interrupted (SIGINT or SIGTERM).\n"
+    "interrupted (SIGINT, SIGTERM, or SIGHUP when its terminal goes away).\n"
     "\n"
     "  --tcp ADDR:PORT    listen on a TCP port instead, one client at a time, as a\n"
     "                     network printer does; --tcp PORT listens on 127.0.0.1\n"
@@ -124,8 +125,12 @@ void SaveEeprom(const std::string& path, const VirtualPrinter::EepromImage& imag
 int Run(const CommandLine& line, const sigset_t& stopSignals)
 {
     VirtualPrinterOptions options = line.options;
-    if (!line.eepromPath.empty())
+    if (!line.eepromPath.empty()) {
         LoadEeprom(line.eepromPath, options.eeprom);
+        // Written at once, so a path that cannot take the image is told now
+        // rather than after a session's changes are lost at exit.
+        SaveEeprom(line.eepromPath, options.eeprom);
+    }
 
     VirtualPrinter printer(options);
     std::cout << printer.address() << std::endl;
@@ -150,6 +155,7 @@ int main(int argc, char** argv)
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     try {

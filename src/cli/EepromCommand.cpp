@@ -2,16 +2,19 @@
 // Export, and Import with "Save Settings To Printer", on the same model.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "cli/CliConfigUi.h"
 #include "cli/CliStatus.h"
 #include "cli/Command.h"
+#include "cli/Inputs.h"
 #include "cli/Messages.h"
 #include "cli/PrinterSession.h"
 #include "config/ConfigError.h"
 #include "config/EepromAccess.h"
 #include "config/EntryCodec.h"
+#include "config/IniFile.h"
 #include "config/SettingsFile.h"
 #include "link/PortLink.h"
 
@@ -65,7 +68,9 @@ int Read(const ParsedArgs& args)
     CliConfigUi ui(session.get());
     EepromAccess access(session->link(), model, ui);
     try {
-        if (!access.ReadAll())
+        const Outcome outcome = access.ReadAll();
+        TellOutcome(EepromCaption, outcome);
+        if (!outcome)
             return ExitPrinterFailure;
         if (const auto file = args.value("ini")) {
             ui.setFile(*file);
@@ -80,6 +85,21 @@ int Read(const ParsedArgs& args)
     return ExitSuccess;
 }
 
+// Import takes every setting a file lacks as its default; a file with none
+// of the sections is not a settings file, and writing it would reset the
+// whole printer.
+void ExpectSomeSetting(const std::string& path)
+{
+    const std::optional<IniFile> file = IniFile::Load(path);
+    if (!file)
+        return;  // Import tells why it cannot be read
+    for (const SettingRow& row : SettingRows())
+        if (file->HasSection(row.section))
+            return;
+    TellAppError(path + " holds none of the printer's settings; nothing was sent");
+    throw CommandEnds{ExitUsage};
+}
+
 int Write(const ParsedArgs& args)
 {
     const std::string file = ExpectArguments(args, 2, "settings FILE")[1];
@@ -87,6 +107,8 @@ int Write(const ParsedArgs& args)
         throw UsageError("--ini belongs to 'eeprom read'");
     const PortChoice choice = PortChoiceFrom(args);
 
+    RefuseSpecialFile(file);
+    ExpectSomeSetting(file);
     ConfigState state;
     ConfigModel model(state);
     CliConfigUi ui;
@@ -103,7 +125,9 @@ int Write(const ParsedArgs& args)
 
     const auto session = OpenPrinter(choice);
     ui.setSession(session.get());
-    return EepromAccess(session->link(), model, ui).WriteAll() ? ExitSuccess : ExitPrinterFailure;
+    const Outcome outcome = EepromAccess(session->link(), model, ui).WriteAll();
+    TellOutcome(EepromCaption, outcome);
+    return outcome ? ExitSuccess : ExitPrinterFailure;
 }
 
 int Run(const ParsedArgs& args)

@@ -12,7 +12,8 @@
 #include "cli/Messages.h"
 #include "cli/Pause.h"
 #include "cli/PrinterSession.h"
-#include "cli/ReceivedStream.h"
+#include "terminal/ReceivedStream.h"
+#include "cli/StandardStreams.h"
 #include "link/PortLink.h"
 
 namespace {
@@ -57,7 +58,8 @@ void Show(const ByteString& text)
     if (text.empty())
         return;
     std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    if (!StandardOutputWritten())
+        throw CommandEnds{ExitPrinterFailure};
 }
 
 int Run(const ParsedArgs& args)
@@ -83,6 +85,11 @@ int Run(const ParsedArgs& args)
             break;
         if (!link.WaitForInput(static_cast<int>(std::min<long long>(left, PollMs)))) {
             Show(stream.flush());
+            if (link.ConnectionLost()) {
+                Show(stream.finish());
+                Tell("Listen", "The printer hung up.");
+                return ExitPrinterFailure;
+            }
             continue;
         }
         const ByteString got = link.PortRead();

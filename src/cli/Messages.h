@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "codec/ByteString.h"
-#include "printer/Outcome.h"
+#include "texts/Outcome.h"
 #include "texts/Texts.h"
 
 // "CAPTION: TEXT"; a CR or LF inside the text starts a new line with the caption again.
@@ -26,4 +26,4 @@ void TellOutcome(std::string_view caption, const Outcome& outcome);
 
 using Texts::PortSetCaption;
 using Texts::SendCaption;
-inline constexpr std::string_view AppCaption = "Lumetra";
+inline constexpr std::string_view AppCaption = Texts::AppName;

@@ -61,7 +61,7 @@ int32_t UsbNumber(std::string_view text, std::string_view prefix)
 
 [[noreturn]] void RefusePortName()
 {
-    Tell(PortSetCaption, "The port's name is error,please input a correct port!");
+    Tell(PortSetCaption, Texts::BadPortName);
     throw CommandEnds{ExitUsage};
 }
 

@@ -13,8 +13,12 @@ PrinterSession::PrinterSession(PortChoice choice)
 
 PrinterSession::~PrinterSession()
 {
-    if (link_->PortOpen)
-        link_->CloseByPortType();
+    if (!link_->PortOpen)
+        return;
+    if (const CloseResult closed = link_->CloseByPortType(); closed.unsentBytes > 0) {
+        Tell(AppCaption, Texts::UnsentBytes(closed.unsentBytes));
+        dropped_ = true;
+    }
 }
 
 bool PrinterSession::open()

@@ -1,7 +1,10 @@
 #pragma once
 // One connection to the printer for one command: opened as the port
 // settings dialog's OK opens it, and closed by port type when the command
-// ends, as the main window closes it on exit.
+// ends, as the main window closes it on exit.  The close waits while the
+// line still sends what was written; bytes it had to drop are told and make
+// the command fail.
+#include <atomic>
 #include <memory>
 
 #include "cli/PortOptions.h"
@@ -25,7 +28,12 @@ public:
     void DrainToReceiveArea() override;
     void pause(int ms) override;
 
+    // True once any session of this process had to drop bytes at its close.
+    static bool BytesWereDropped() { return dropped_.load(); }
+
 private:
+    static inline std::atomic<bool> dropped_{false};
+
     PortChoice choice_;
     std::unique_ptr<PortLink> link_;
 };

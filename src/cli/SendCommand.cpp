@@ -1,5 +1,6 @@
 // send: what Print sends, from a command file, escape text or a hex view.
-#include <future>
+#include <functional>
+#include <memory>
 
 #include "cli/CliStatus.h"
 #include "cli/Command.h"
@@ -17,8 +18,18 @@ constexpr OptionInfo Options[] = {
     {"hex", 'x', "HEX", "send a hex view: two-digit byte pairs, a line break for CR LF"},
 };
 
-// The bytes as Print makes them from the shown page.
-ByteString BytesToSend(const ParsedArgs& args)
+// A file is sent as it is read, so its size costs no memory.
+constexpr size_t PieceBytes = 64 * 1024;
+
+// Where the bytes come from: the next piece on every call, empty at the end.
+struct Source {
+    std::function<ByteString()> next;
+    uint64_t size = 0;  // known in advance; 0 when it is not (standard input)
+};
+
+// The bytes as Print makes them from the shown page, or a command file,
+// which holds exactly the bytes Print would send.
+Source SourceOf(const ParsedArgs& args)
 {
     const auto text = args.value("text");
     const auto hex = args.value("hex");
@@ -26,30 +37,53 @@ ByteString BytesToSend(const ParsedArgs& args)
         throw UsageError("give either --text or --hex, not both");
     if (text || hex) {
         ExpectArguments(args, 0, "");
-        return text ? TextToBytes(*text) : HexToBytes(CheckedCompactHex(*hex, SendCaption));
+        ByteString bytes = text ? TextToBytes(*text) : HexToBytes(CheckedCompactHex(*hex, SendCaption));
+        const uint64_t size = bytes.size();
+        auto pending = std::make_shared<ByteString>(std::move(bytes));
+        return {[pending] {
+                    ByteString once;
+                    once.swap(*pending);
+                    return once;
+                },
+                size};
     }
-    // A command file holds exactly the bytes Print would send.
-    return ReadInputFile(ExpectArguments(args, 1, "FILE (or - for standard input)")[0]);
+    auto input = std::make_shared<InputStream>(ExpectArguments(args, 1, "FILE (or - for standard input)")[0]);
+    return {[input] { return input->read(PieceBytes); }, input->size()};
 }
 
 int Run(const ParsedArgs& args)
 {
-    const ByteString bytes = BytesToSend(args);
-    if (bytes.empty()) {
-        Tell(SendCaption, "No data to send!");
+    Source source = SourceOf(args);
+    ByteString piece = source.next();
+    if (piece.empty()) {
+        Tell(SendCaption, Texts::NoDataToSend);
         return ExitUsage;
     }
     const auto session = OpenPrinter(PortChoiceFrom(args));
+    PortLink& link = session->link();
 
-    std::promise<bool> done;
-    {
-        Send_Thread sending(session->link(), bytes, [&done](bool writeFailed) { done.set_value(writeFailed); });
-        if (done.get_future().get()) {
-            Tell(AppCaption, "Send data failed!");
-            return ExitPrinterFailure;
+    // One byte per write, as Print sends a page.
+    link.WriteTimeoutMs = Send_Thread::ByteTimeoutMs;
+    uint64_t taken = 0, accepted = 0;
+    bool writeFailed = false;
+    for (; !piece.empty() && !writeFailed; piece = source.next()) {
+        taken += piece.size();
+        for (const char byte : piece) {
+            const auto writeByte = static_cast<uint8_t>(byte);
+            if (!link.PortWrite(&writeByte, 1)) {
+                writeFailed = true;
+                break;
+            }
+            ++accepted;
         }
     }
-    return ExitSuccess;
+    // Accepted is not delivered: the line must have sent it all.
+    const uint64_t lost = writeFailed ? link.DroppedByFailedWrite() : link.DrainOutput();
+    if (!writeFailed && lost == 0)
+        return ExitSuccess;
+    Tell(AppCaption, Texts::SendFailed);
+    Tell(SendCaption, Texts::SentOf(accepted - std::min(lost, accepted), std::max(source.size, taken)));
+    return ExitPrinterFailure;
 }
 
 }  // namespace
@@ -60,7 +94,9 @@ const Command SendCommand{
     "Send a command file, escape text or a hex view, as Print does",
     "Sends the bytes of a command file (or of standard input for -) unchanged,\n"
     "or the bytes of --text or --hex, one byte per write as Print sends a page.\n"
-    "A bad hex view is refused with the send area's message and nothing is sent.",
+    "A bad hex view is refused with the send area's message and nothing is sent.\n"
+    "The file is sent as it is read; it must be a regular file (or -).  Success\n"
+    "means the line has sent every byte; otherwise it tells how many went.",
     Options,
     true,
     Run,

@@ -8,6 +8,8 @@
 #include "cli/Command.h"
 #include "cli/Messages.h"
 #include "cli/PortOptions.h"
+#include "cli/PrinterSession.h"
+#include "cli/StandardStreams.h"
 
 namespace {
 
@@ -97,8 +99,11 @@ int Run(std::vector<std::string> args)
             Print(ProgramHelp());
             return ExitSuccess;
         }
-        if (OptionTakesNextArgument(arg))
+        if (OptionTakesNextArgument(arg)) {
+            if (commandAt == args.size())
+                return UsageFailure("option '" + arg + "' needs a value", "");
             ++commandAt;
+        }
     }
     if (commandAt == args.size())
         return UsageFailure("no command given", "");
@@ -129,12 +134,17 @@ int Run(std::vector<std::string> args)
 
 int main(int argc, char** argv)
 {
+    KeepStandardStreamsOffDevices();
+    int status = ExitPrinterFailure;
     try {
-        return Run(std::vector<std::string>(argv + 1, argv + argc));
+        status = Run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const CommandEnds& end) {
-        return end.status;
+        status = end.status;
     } catch (const std::exception& error) {
         TellAppError(error.what());
-        return ExitPrinterFailure;
     }
+    const bool outputWritten = StandardOutputWritten();
+    if (status == ExitSuccess && (!outputWritten || PrinterSession::BytesWereDropped()))
+        return ExitPrinterFailure;
+    return status;
 }

@@ -23,6 +23,8 @@ public:
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
 
+    bool HasSection(std::string_view section) const { return FindSection(section).has_value(); }
+
     // Sets the key's value where it stands; a missing key goes after the last
     // non-blank line of its section, a missing section to the end of the file.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);

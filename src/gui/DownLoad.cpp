@@ -20,10 +20,11 @@
 #include "link/PortLink.h"
 #include "printer/Download.h"
 #include "printer/Maintenance.h"
+#include "texts/Texts.h"
 
 namespace {
 
-const QString Caption = QStringLiteral("Download file");
+const QString Caption = FromText(Texts::DownloadCaption);
 constexpr int ProgressPollMs = 15;  // how often the window shows the bar's new steps
 
 void tell(QWidget* parent, const QString& text)

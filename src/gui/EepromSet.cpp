@@ -10,6 +10,7 @@
 
 #include "gui/Help.h"
 #include "gui/Prompt.h"
+#include "texts/Texts.h"
 #include "gui/EepromSetField.h"
 #include "gui/EepromSetRadioGroup.h"
 #include "config/SettingsFile.h"
@@ -70,10 +71,9 @@ void TFormEeprom::bind(std::string_view name, QWidget* widget)
 void TFormEeprom::FormShow()
 {
     const bool serial = link_.PortType == PortSerial;
-    statusPort->setText("Port Name: " + QString::fromStdString(serial ? ports_.ComDisplayName : ports_.PortName));
+    statusPort->setText(FromText(Texts::PortNamePrefix) + QString::fromStdString(serial ? ports_.ComDisplayName : ports_.PortName));
     // On the parallel port nothing can be read back: settings only go out.
-    if (link_.PortType == PortParallel)
-        model_["btnReadPrint"].enabled = false;
+    canReadBack_ = link_.PortType != PortParallel;
     showModel();
 }
 
@@ -99,12 +99,30 @@ void TFormEeprom::keyPressEvent(QKeyEvent* event)
 
 void TFormEeprom::btnReadPrintClick()
 {
-    run([this] { access_.ReadAll(); });
+    run([this] { runSequence(reading_, [this] { return access_.ReadAll(); }); });
 }
 
 void TFormEeprom::btnSetPrintClick()
 {
-    run([this] { access_.WriteAll(); });
+    run([this] { runSequence(writing_, [this] { return access_.WriteAll(); }); });
+}
+
+template <typename Sequence>
+void TFormEeprom::runSequence(bool& running, Sequence sequence)
+{
+    running = true;
+    Outcome outcome;
+    try {
+        outcome = sequence();
+    } catch (...) {
+        running = false;
+        throw;
+    }
+    // Refused before it began: the button never went off.
+    if (outcome.status == Outcome::Status::NotOpen)
+        running = false;
+    showMessage(EepromCaption, outcome.message);
+    running = false;
 }
 
 void TFormEeprom::btnReadFileClick()
@@ -129,6 +147,7 @@ void TFormEeprom::run(Operation operation)
         showModel();
         ShowAppError(this, QString::fromStdString(error.what()));
     }
+    settingsShownKnown_ = model_.SettingsKnown;
     showModel();
 }
 
@@ -140,7 +159,6 @@ void TFormEeprom::takeUserChanges()
         case ControlKind::RadioGroup: state.choice = static_cast<RadioGroup*>(b.widget)->itemIndex(); break;
         case ControlKind::CheckBox: state.checked = static_cast<QCheckBox*>(b.widget)->isChecked(); break;
         case ControlKind::Edit: state.text = ToBytes(static_cast<EepromField*>(b.widget)->text()); break;
-        case ControlKind::Button: break;
         }
     }
 }
@@ -154,9 +172,17 @@ void TFormEeprom::showModel()
         case ControlKind::RadioGroup: static_cast<RadioGroup*>(b.widget)->setItemIndex(state.choice); break;
         case ControlKind::CheckBox: static_cast<QCheckBox*>(b.widget)->setChecked(state.checked); break;
         case ControlKind::Edit: static_cast<EepromField*>(b.widget)->setFieldText(FromBytes(state.text)); break;
-        case ControlKind::Button: break;
         }
     }
+    showButtons();
+}
+
+void TFormEeprom::showButtons()
+{
+    btnReadPrint->setEnabled(canReadBack_ && !reading_);
+    btnSetPrint->setEnabled(settingsShownKnown_ && !writing_);
+    btnReadFile->setEnabled(true);
+    btnWrintFile->setEnabled(settingsShownKnown_);
 }
 
 // Paint events only: the user's input waits until the sequence has ended.

@@ -80,15 +80,25 @@ private:
     void takeUserChanges();
     void showModel();
     void showProgress();
+    void showButtons();
     template <typename Operation>
     void run(Operation operation);
+    // Runs a printer sequence with its button off, and says how it ended.
+    template <typename Sequence>
+    void runSequence(bool& running, Sequence sequence);
 
     PortLink& link_;
     const PortSetState& ports_;
     MainWindowHost& host_;
     ConfigModel model_;
     EepromAccess access_;
-    std::vector<Bound> bound_;  // tab order: the buttons, then the panel's controls
+    std::vector<Bound> bound_;  // the panel's controls, in tab order after the buttons
+    // The buttons' state beyond the model: no read-back on a parallel port,
+    // and a sequence's own button stays off until its message was seen.
+    bool canReadBack_ = true;
+    bool reading_ = false;
+    bool writing_ = false;
+    bool settingsShownKnown_ = false;  // what the two buttons that need settings show
     QElapsedTimer lastRepaint_;
 };
 

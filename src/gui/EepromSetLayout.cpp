@@ -152,7 +152,6 @@ void TFormEeprom::buildButtonRow()
         button->setObjectName(b.name);
         button->setGeometry(left, ButtonTop, ButtonWidth, ButtonHeight);
         this->*b.member = button;
-        bind(b.name, button);
         left += ButtonStep;
     }
 }
@@ -222,9 +221,12 @@ void TFormEeprom::buildStatusBar()
 void TFormEeprom::setTabOrder()
 {
     QWidget* previous = nullptr;
-    for (const Bound& b : bound_) {
-        QList<QWidget*> chain{b.widget};
-        if (auto* group = qobject_cast<RadioGroup*>(b.widget)) {
+    QList<QWidget*> widgets{btnReadPrint, btnSetPrint, btnReadFile, btnWrintFile};
+    for (const Bound& b : bound_)
+        widgets << b.widget;
+    for (QWidget* widget : widgets) {
+        QList<QWidget*> chain{widget};
+        if (auto* group = qobject_cast<RadioGroup*>(widget)) {
             chain.clear();
             for (int i = 0; i < group->count(); ++i)
                 chain << group->button(i);

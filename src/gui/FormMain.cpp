@@ -26,11 +26,13 @@
 #include "gui/DownLoad.h"
 #include "gui/MaintenanceCommands.h"
 #include "printer/PrinterHost.h"
+#include "texts/Texts.h"
 #include "terminal/SendThread.h"
 
 namespace {
 
-constexpr const char* PortFirst = "Please open a port first!";
+const QString PortFirst = FromText(Texts::PleaseOpenPort);
+const QString AppName = FromText(Texts::AppName);
 // A printer that never stops talking must not keep a command from its turn.
 
 } // namespace
@@ -42,7 +44,7 @@ TMainForm::TMainForm(PortLink& link, QWidget* parent)
           QMetaObject::invokeMethod(this, &TMainForm::appendReceived, Qt::QueuedConnection);
       })
 {
-    setWindowTitle("Lumetra");
+    setWindowTitle(AppName);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(QFont("Arial", 9));
@@ -293,7 +295,7 @@ void TMainForm::m_nextClick()
 {
     ByteString text;
     if (const int code = pages.turnPage(+1, MemoSend->text8(), Cb_ShowHex->isChecked(), text); code < 0) {
-        ShowMessage(this, "Lumetra", PageCheckMessage(code), MsgIcon::Error);
+        ShowMessage(this, AppName, PageCheckMessage(code), MsgIcon::Error);
         return;
     }
     showPageText(text);
@@ -304,7 +306,7 @@ void TMainForm::m_previousClick()
 {
     ByteString text;
     if (const int code = pages.turnPage(-1, MemoSend->text8(), Cb_ShowHex->isChecked(), text); code < 0) {
-        ShowMessage(this, "Lumetra", PageCheckMessage(code), MsgIcon::Error);
+        ShowMessage(this, AppName, PageCheckMessage(code), MsgIcon::Error);
         return;
     }
     showPageText(text);
@@ -322,7 +324,7 @@ void TMainForm::Cb_ShowHexClick(bool ticked)
         MemoSend->moveCursor(QTextCursor::End);
         return;
     case HexToggle::Refused:
-        ShowMessage(this, "Lumetra", PageCheckMessage(result.code), MsgIcon::Error);
+        ShowMessage(this, AppName, PageCheckMessage(result.code), MsgIcon::Error);
         Cb_ShowHex->setChecked(true);
         return;
     }
@@ -360,7 +362,7 @@ void TMainForm::m_openClick()
     const std::optional<ByteString> bytes = ReadCommandFile(name);
     if (!bytes) {
         // The page stays as it was rather than being replaced by nothing.
-        ShowAppError(this, "Unable to read " + name);
+        ShowAppError(this, FromText(Texts::UnableToRead) + name);
         return;
     }
     MemoSend->setText8(PageFromBytes(*bytes, Cb_ShowHex->isChecked()));
@@ -379,7 +381,7 @@ bool TMainForm::saveBytes(const ByteString& bytes, const QString& fileName)
 {
     if (WriteCommandFile(fileName, bytes))
         return true;
-    ShowAppError(this, "Unable to write to " + fileName);
+    ShowAppError(this, FromText(Texts::UnableToWrite) + fileName);
     return false;
 }
 
@@ -387,7 +389,7 @@ void TMainForm::saveShownPage(bool rememberName)
 {
     ByteString bytes;
     if (const int code = PageBytes(MemoSend->text8(), Cb_ShowHex->isChecked(), bytes); code < 0) {
-        ShowMessage(this, "Lumetra", SaveCheckMessage(code), MsgIcon::Error);
+        ShowMessage(this, AppName, SaveCheckMessage(code), MsgIcon::Error);
         return;
     }
     QString name = rememberName ? QString::fromStdString(pages.SaveFileName) : QString();
@@ -418,16 +420,16 @@ void TMainForm::m_sendClick()
     if (sending())
         return;
     if (!link_.PortOpen) {
-        ShowMessage(this, "Send", PortFirst, MsgIcon::None);
+        ShowMessage(this, FromText(Texts::SendCaption), PortFirst, MsgIcon::None);
         return;
     }
     if (MemoSend->isEmpty()) {
-        ShowMessage(this, "Send", "No data to send!", MsgIcon::None);
+        ShowMessage(this, FromText(Texts::SendCaption), FromText(Texts::NoDataToSend), MsgIcon::None);
         return;
     }
     ByteString bytes;
     if (const int code = PageBytes(MemoSend->text8(), Cb_ShowHex->isChecked(), bytes); code < 0) {
-        ShowMessage(this, "Send", SendCheckMessage(code), MsgIcon::Error);
+        ShowMessage(this, FromText(Texts::SendCaption), SendCheckMessage(code), MsgIcon::Error);
         return;
     }
     if (bytes.empty())
@@ -448,15 +450,22 @@ void TMainForm::sendFinished(int generation, bool writeFailed)
     sendThread_.reset();
     m_send->setEnabled(true);
     if (writeFailed)
-        ShowMessage(this, "Lumetra", "Send data failed!", MsgIcon::None);
+        ShowMessage(this, AppName, FromText(Texts::SendFailed), MsgIcon::None);
 }
 
 void TMainForm::stopSending()
 {
     if (!sendThread_)
         return;
-    sendThread_.reset();  // skips the bytes not yet written and waits
+    sendThread_->stop();  // skips the bytes not yet written and waits
+    const size_t pageSize = sendThread_->pageSize();
+    const size_t sent = sendThread_->bytesSent();
+    sendThread_.reset();
     m_send->setEnabled(true);
+    if (sent < pageSize)
+        ShowMessage(this, "Send",
+                    QString("The Print was stopped: %1 of %2 bytes of the page were sent.").arg(sent).arg(pageSize),
+                    MsgIcon::Warning);
 }
 
 // ---- Dialogs
@@ -538,6 +547,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     receive_.stop();
     stopSending();
     Timer1->stop();
-    link_.CloseByPortType();
+    if (const CloseResult closed = link_.CloseByPortType(); closed.unsentBytes > 0)
+        ShowMessage(this, "Exit", QString::fromStdString(Texts::UnsentBytes(closed.unsentBytes)), MsgIcon::Warning);
     event->accept();
 }

@@ -13,6 +13,8 @@
 
 #include "gui/ByteTextEdit.h"
 #include "gui/FormMain.h"
+#include "gui/Prompt.h"
+#include "texts/Texts.h"
 #include "gui/ToolbarIcons.h"
 
 namespace {
@@ -258,7 +260,7 @@ void TMainForm::buildStatusBar()
     statusTime->setMinimumWidth(50);
     statusBar()->setObjectName("MainStatusBar");
     statusBar()->setSizeGripEnabled(false);
-    statusPort->setText("Port Name:");
+    statusPort->setText(FromText(Texts::PortNameLabel));
 }
 
 void TMainForm::applyLayout(bool receiveShown)

@@ -18,11 +18,6 @@ QString captionOf(const MaintenanceCommand& command)
     return QString::fromLatin1(command.caption.data(), qsizetype(command.caption.size()));
 }
 
-QString fromStd(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 } // namespace
 
 MaintenanceCommands::MaintenanceCommands(PortLink& link, MainWindowHost& host, QWidget* btnResert,
@@ -47,7 +42,7 @@ void MaintenanceCommands::tell(const MaintenanceCommand& command, const QString&
 void MaintenanceCommands::present(const MaintenanceCommand& command, const Outcome& outcome, MsgIcon icon)
 {
     if (!outcome.message.empty())
-        tell(command, fromStd(outcome.message), icon);
+        tell(command, FromText(outcome.message), icon);
 }
 
 void MaintenanceCommands::btnResertClick()
@@ -62,7 +57,7 @@ void MaintenanceCommands::btnResertClick()
     present(RestorePrinterCommand, outcome, MsgIcon::Information);
     // A USB printer left the bus while it restarted: no port is open now.
     if (outcome && !link_.PortOpen)
-        host_.setPortStatus(QStringLiteral("Port Name:"));
+        host_.setPortStatus(FromText(Texts::PortNameLabel));
     enableButton(true);
 }
 
@@ -90,7 +85,7 @@ void MaintenanceCommands::runQuery(const MaintenanceCommand& command, bool versi
     }
     const QString shown = BytesToDisplay(answer);
     if (versionPrefix)
-        tell(command, fromStd(Texts::VersionPrefix) + shown, MsgIcon::None);
+        tell(command, FromText(Texts::VersionPrefix) + shown, MsgIcon::None);
     else if (shown.isEmpty())
         return;
     else

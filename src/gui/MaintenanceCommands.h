@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "gui/Prompt.h"
-#include "printer/Outcome.h"
+#include "texts/Outcome.h"
 #include "printer/PrinterHost.h"
 
 class MainWindowHost;

@@ -122,11 +122,11 @@ void TSetPort::buildLayout()
     for (const auto& lpt : LptChoices)
         CbLptName->addItem(fromView(lpt.item));
     auto* lptGroup = new QGroupBox("LPT Setting");
-    (new QFormLayout(lptGroup))->addRow("Port Name:", CbLptName);
+    (new QFormLayout(lptGroup))->addRow(FromText(Texts::PortNameLabel), CbLptName);
 
     CbUSBName = new QComboBox;
     auto* usbGroup = new QGroupBox("USB Setting");
-    (new QFormLayout(usbGroup))->addRow("Port Name:", CbUSBName);
+    (new QFormLayout(usbGroup))->addRow(FromText(Texts::PortNameLabel), CbUSBName);
 
     networkBox = new NetworkPortBox;
 
@@ -301,7 +301,8 @@ void TSetPort::CbConnectClick()
         }
     CbConnect->setEnabled(false);
     host_.setStatusDetail(QString());
-    ClosePresentConnection(link_);
+    if (const uint64_t unsent = ClosePresentConnection(link_); unsent > 0)
+        ShowMessage(this, Caption, fromStd(Texts::UnsentBytes(unsent)), MsgIcon::Warning);
     if (state_.DialogPortType == PortSerial)
         link_.PortType = PortSerial;
 

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "texts/AppErrorText.h"
+#include "texts/Texts.h"
 
 namespace {
 
@@ -75,5 +76,5 @@ void ShowMessage(QWidget* parent, const QString& caption, const QString& text, M
 void ShowAppError(QWidget* parent, const QString& message)
 {
     const QString text = QString::fromStdString(AppErrorText(message.toStdString()));
-    prompts().message(parent, "Lumetra", text, MsgIcon::Error, MsgButtons::Ok);
+    prompts().message(parent, FromText(Texts::AppName), text, MsgIcon::Error, MsgButtons::Ok);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Every message box, file dialog and alert sound of the program goes through
 // here, so that a test can answer them in place of a person.
+#include <string_view>
+
 #include <QString>
 
 class QWidget;
@@ -27,6 +29,9 @@ public:
 Prompter& prompts();
 // Installs `p` (not owned) for the rest of the process, or the real one again for null.
 void setPrompter(Prompter* p);
+
+// A text of the catalogue (texts/Texts.h) as the widgets take it.
+inline QString FromText(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 // Shorthand for the common one-button message box.
 void ShowMessage(QWidget* parent, const QString& caption, const QString& text, MsgIcon icon);

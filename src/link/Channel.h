@@ -51,6 +51,17 @@ public:
     // written stay queued for the device.
     virtual void discardInput() {}
 
+    // Waits until every byte write() accepted has left for the printer, or
+    // the device stopped taking them for the last write's time-out; returns
+    // how many are still waiting (0: all delivered).  Drops nothing.  Kinds
+    // that hand bytes over synchronously have nothing waiting.
+    virtual uint64_t drain() { return 0; }
+    // How many bytes, accepted by earlier writes, the last failed write had
+    // to drop (a serial line throws its queue away on a failure).
+    virtual uint64_t droppedByFailedWrite() const { return 0; }
+    // True when the channel is open but its device failed (the printer hung up).
+    virtual bool lost() { return false; }
+
     // Waits while the device keeps taking what is still queued, bounded by
     // what those bytes need at the line's rate plus timeoutMs, then closes.
     // Returns how many accepted bytes it had to discard: 0 when everything

@@ -3,6 +3,7 @@
 // connection, answers on the same connection.  The address is "host:port",
 // "[v6-literal]:port", or a host alone for the raw printing port 9100.
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "link/Channel.h"
@@ -45,8 +46,22 @@ public:
 
     size_t write(const uint8_t* data, size_t count, uint32_t timeoutMs) override
     {
+        lastTimeoutMs_.store(timeoutMs, std::memory_order_relaxed);
         return connection_.write(data, count, timeoutMs);
     }
+
+    // Delivered means acknowledged by the printer.
+    uint64_t drain() override
+    {
+        return connection_.drain(static_cast<int>(lastTimeoutMs_.load(std::memory_order_relaxed)));
+    }
+
+    // What the socket had not yet taken when the printer hung up is lost;
+    // a write that merely timed out leaves its bytes queued.
+    uint64_t droppedByFailedWrite() const override { return connection_.failed() ? connection_.unsent() : 0; }
+
+    // The printer closed or reset the connection.
+    bool lost() override { return connection_.isOpen() && (connection_.failed() || connection_.bytesWaiting() < 0); }
 
     int read(uint8_t* buffer, size_t capacity) override
     {
@@ -79,4 +94,5 @@ public:
 private:
     TcpConnection connection_;
     std::string openError_;  // written by open() only
+    std::atomic<uint32_t> lastTimeoutMs_{TcpConnection::CloseStallMs};
 };

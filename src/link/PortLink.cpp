@@ -163,15 +163,34 @@ bool PortLink::Open(const PortChoice& choice)
     return opened;
 }
 
-size_t PortLink::Close(int32_t type)
+CloseResult PortLink::Close(int32_t type)
 {
     Channel* port = channel(type);
     if (!port)
-        return 0;
-    const size_t discarded = port->close(WriteTimeoutMs.load());
+        return {};
+    const bool wasOpen = port->isOpen();
+    const uint64_t dropped = port->close(WriteTimeoutMs.load());
     if (std::atomic<int32_t>* handle = handleOf(type))
         handle->store(-1);
-    return discarded;
+    return {wasOpen, dropped};
+}
+
+uint64_t PortLink::DroppedByFailedWrite() const
+{
+    Channel* port = channel(PortType.load());
+    return port ? port->droppedByFailedWrite() : 0;
+}
+
+uint64_t PortLink::DrainOutput()
+{
+    Channel* port = channel(PortType.load());
+    return port ? port->drain() : 0;
+}
+
+bool PortLink::ConnectionLost()
+{
+    Channel* port = channel(PortType.load());
+    return port && port->lost();
 }
 
 std::string PortLink::LastError(int32_t type) const
@@ -196,13 +215,12 @@ bool PortLink::SerialOpen(const std::string& name, uint32_t baudRate, uint8_t by
     return Open(choice);
 }
 
-bool PortLink::SerialClose(int32_t handle)
+CloseResult PortLink::SerialClose(int32_t handle)
 {
     Channel* serial = channel(PortSerial);
     if (handle == -1 || handle != SerialHandle.load() || !serial->isOpen())
-        return false;
-    serial->close(WriteTimeoutMs.load());
-    return true;
+        return {};
+    return {true, serial->close(WriteTimeoutMs.load())};
 }
 
 std::string PortLink::LastSerialError() const
@@ -239,9 +257,9 @@ UsbPrinterDevices& PortLink::usbPrinter()
     return *backends_.usbPrinter;
 }
 
-size_t PortLink::CloseByPortType()
+CloseResult PortLink::CloseByPortType()
 {
-    const size_t discarded = Close(PortType.load());
+    const CloseResult result = Close(PortType.load());
     PortOpen.store(false);
-    return discarded;
+    return result;
 }

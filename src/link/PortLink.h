@@ -12,10 +12,10 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
-
-#include "codec/ByteString.h"
 #include <vector>
 
+#include "codec/ByteString.h"
+#include "platform/CloseResult.h"
 #include "link/ChannelRegistry.h"
 #include "link/PortChoice.h"
 
@@ -34,9 +34,18 @@ public:
 
     // Blocks until the device has accepted every byte or the attempt failed
     // (see WriteTimeoutMs).  A channel that closed itself on the failure
-    // (a USB device in API mode) leaves PortOpen false.
+    // (a USB device in API mode) leaves PortOpen false.  A serial line
+    // accepts bytes into its transmit queue and fails only once the line has
+    // stopped making progress; only a failed write purges that queue.
     bool PortWrite(const uint8_t* data, int32_t count);
     bool PortWrite(ByteView data);
+    // How many bytes, accepted by earlier writes, the last failed write dropped.
+    uint64_t DroppedByFailedWrite() const;
+    // Waits until every byte the writes accepted has left for the printer, or
+    // the device stopped taking them; returns how many are still waiting.
+    uint64_t DrainOutput();
+    // True when the port is open but its device failed (the printer hung up).
+    bool ConnectionLost();
     // What has arrived, at most 1000 bytes, possibly empty.  Never discards input.
     ByteString PortRead();
     // Waits at most timeoutMs for input to arrive; true when some is waiting.
@@ -56,9 +65,10 @@ public:
     // its number goes to SerialHandle or UsbHandle.  PortType and PortOpen
     // are left to the caller.
     bool Open(const PortChoice& choice);
-    // Closes the channel of `type` and marks its handle closed; returns how
-    // many accepted bytes it had to discard.
-    size_t Close(int32_t type);
+    // Closes the channel of `type` after it sent what it accepted, as far as
+    // the device keeps taking bytes, and marks its handle closed; the result
+    // tells how many accepted bytes had to be dropped.
+    CloseResult Close(int32_t type);
     // Why the last open of that kind failed, for the status panel.
     std::string LastError(int32_t type) const;
     // Switches the present port's transfer time-outs (see Channel::Transfer).
@@ -67,7 +77,7 @@ public:
     // The serial channel by its own names.
     bool SerialOpen(const std::string& name, uint32_t baudRate, uint8_t byteSize,
                     uint8_t parity, uint32_t flowControl, uint32_t stopBits);
-    bool SerialClose(int32_t handle);
+    CloseResult SerialClose(int32_t handle);
     std::string LastSerialError() const;
 
     // The parallel channel by its own names.
@@ -79,9 +89,8 @@ public:
     UsbBulkDevices& usbApi();
     UsbPrinterDevices& usbPrinter();
 
-    // The close that matches PortType, as on exit; clears PortOpen.  Returns
-    // how many accepted bytes had to be discarded.
-    size_t CloseByPortType();
+    // The close that matches PortType, as on exit; clears PortOpen.
+    CloseResult CloseByPortType();
 
     static constexpr int32_t MaxRead = 1000;  // most bytes one PortRead returns
 

@@ -45,10 +45,13 @@ size_t SerialChannel::write(const uint8_t* data, size_t count, uint32_t timeoutM
     if (count == 0)
         return 0;
     const size_t accepted = device_->write(data, count, timeoutMs);
-    // Only a failed write purges: what is still queued is dropped, so it
-    // cannot reach the printer long after the caller was told the send failed.
-    if (accepted != count)
-        device_->purge(SerialDevice::Transmit);
+    if (accepted != count) {
+        // Only a failed write purges: what is still queued is dropped, so it
+        // cannot reach the printer long after the caller was told the send failed.
+        const uint64_t dropped = device_->purge(SerialDevice::Transmit);
+        // What this write itself got into the queue was never reported as accepted.
+        droppedByFailedWrite_ = dropped - std::min<uint64_t>(dropped, accepted);
+    }
     return accepted;
 }
 
@@ -82,11 +85,21 @@ void SerialChannel::discardInput()
         device_->purge(SerialDevice::Receive);
 }
 
+uint64_t SerialChannel::drain()
+{
+    return isOpen() ? device_->drain() : 0;
+}
+
+bool SerialChannel::lost()
+{
+    return isOpen() && device_->bytesWaiting() < 0;
+}
+
+// The device waits while the line sends what was accepted (see SerialDevice::close).
 size_t SerialChannel::close(uint32_t)
 {
     if (!open_.exchange(false))
         return 0;
     connection_.store(-1);
-    device_->close();
-    return 0;
+    return device_->close().unsentBytes;
 }

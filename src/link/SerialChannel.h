@@ -20,6 +20,9 @@ public:
     int read(uint8_t* buffer, size_t capacity) override;
     bool waitForInput(int timeoutMs) override;
     void discardInput() override;
+    uint64_t drain() override;
+    uint64_t droppedByFailedWrite() const override { return droppedByFailedWrite_.load(); }
+    bool lost() override;
     size_t close(uint32_t timeoutMs) override;
     std::string lastError() const override { return lastError_; }
 
@@ -32,6 +35,7 @@ private:
     std::unique_ptr<SerialDevice> device_;
     std::atomic<bool> open_{false};
     std::atomic<int32_t> connection_{-1};
+    std::atomic<uint64_t> droppedByFailedWrite_{0};
     int32_t lastConnection_ = 0;
     std::string lastError_;  // written by open() only
 };

@@ -12,11 +12,24 @@
 #include <termios.h>
 #include <unistd.h>
 
-using Clock = std::chrono::steady_clock;
+namespace {
 
-SerialTransmitter::SerialTransmitter(int fd)
+int64_t Ticks(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+std::chrono::steady_clock::time_point At(int64_t ticks)
+{
+    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ticks));
+}
+
+}  // namespace
+
+SerialTransmitter::SerialTransmitter(int fd, std::chrono::nanoseconds byteTime)
     : fd_(fd),
       wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      byteTime_(byteTime),
       ring_(std::make_unique<uint8_t[]>(Capacity))
 {
     if (wakeFd_ < 0)
@@ -49,8 +62,9 @@ size_t SerialTransmitter::room()
 
 size_t SerialTransmitter::push(const uint8_t* data, size_t count, uint32_t timeoutMs)
 {
+    timeoutMs_.store(timeoutMs, std::memory_order_relaxed);
     size_t queued = 0;
-    Clock::time_point deadline{};
+    Progress progress{};
     bool waited = false;
     for (;;) {
         if (failed_.load(std::memory_order_acquire))
@@ -72,59 +86,88 @@ size_t SerialTransmitter::push(const uint8_t* data, size_t count, uint32_t timeo
             return queued;
 
         if (!waited) {
-            deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+            progress = startWatching();
             waited = true;
         }
-        std::unique_lock lock(roomMutex_);
-        pusherWaiting_.store(true, std::memory_order_seq_cst);
-        const bool roomy = roomFreed_.wait_until(lock, deadline, [this] {
-            return room() > 0 || failed_.load() || stop_.load();
-        });
-        pusherWaiting_.store(false, std::memory_order_relaxed);
-        if (!roomy || stop_.load())
+        {
+            std::unique_lock lock(roomMutex_);
+            pusherWaiting_.store(true, std::memory_order_seq_cst);
+            roomFreed_.wait_for(lock, CheckInterval, [this] {
+                return room() > 0 || failed_.load() || stop_.load();
+            });
+            pusherWaiting_.store(false, std::memory_order_relaxed);
+        }
+        if (stop_.load())
+            return queued;
+        if (room() == 0 && !failed_.load() && stalled(progress, std::chrono::milliseconds(timeoutMs)))
             return queued;
     }
 }
 
-void SerialTransmitter::purge()
+SerialTransmitter::Progress SerialTransmitter::startWatching() const
 {
-    std::lock_guard io(ioMutex_);
-    tail_.store(head_.load(std::memory_order_acquire), std::memory_order_seq_cst);
-    tcflush(fd_, TCOFLUSH);
-    notifyRoom();
+    return {Clock::now(), kernelPending()};
 }
 
-bool SerialTransmitter::flush(int stallMs)
+bool SerialTransmitter::stalled(Progress& progress, std::chrono::milliseconds timeout) const
 {
-    const auto stall = std::chrono::milliseconds(stallMs);
-    auto drained = [this] { return tail_.load() == head_.load() || failed_.load(); };
-    std::unique_lock lock(roomMutex_);
-    pusherWaiting_.store(true, std::memory_order_seq_cst);
-    uint64_t seen = tail_.load();
-    while (!drained()) {
-        if (!roomFreed_.wait_for(lock, stall, [&] { return drained() || tail_.load() != seen; }))
-            break;
-        seen = tail_.load();
-    }
-    pusherWaiting_.store(false, std::memory_order_relaxed);
-    if (!drained())
-        return false;
-    if (failed_.load())
-        return false;
-    // The kernel's own buffer: wait while the device keeps taking bytes from it.
+    const auto now = Clock::now();
+    const int pending = kernelPending();
+    if (pending >= 0 && progress.kernelPending >= 0 && pending < progress.kernelPending)
+        progress.since = now;
+    progress.kernelPending = pending;
+    const auto moved = std::max({progress.since, At(handedAt_.load()), At(busyUntil_.load())});
+    return now - moved >= timeout;
+}
+
+int SerialTransmitter::kernelPending() const
+{
     int pending = 0;
-    auto lastProgress = Clock::now();
-    while (ioctl(fd_, TIOCOUTQ, &pending) == 0 && pending > 0) {
-        const int before = pending;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (ioctl(fd_, TIOCOUTQ, &pending) != 0)
-            break;
-        if (pending < before)
-            lastProgress = Clock::now();
-        else if (Clock::now() - lastProgress > stall)
-            return false;
+    return ioctl(fd_, TIOCOUTQ, &pending) == 0 ? pending : -1;
+}
+
+uint64_t SerialTransmitter::queued() const
+{
+    return head_.load(std::memory_order_acquire) - tail_.load(std::memory_order_acquire);
+}
+
+uint64_t SerialTransmitter::purge()
+{
+    std::lock_guard io(ioMutex_);
+    const uint64_t dropped = queued() + static_cast<uint64_t>(std::max(kernelPending(), 0));
+    tail_.store(head_.load(std::memory_order_acquire), std::memory_order_seq_cst);
+    tcflush(fd_, TCOFLUSH);
+    busyUntil_.store(Ticks(Clock::now()));
+    notifyRoom();
+    return dropped;
+}
+
+uint64_t SerialTransmitter::drain()
+{
+    const auto timeout = std::chrono::milliseconds(timeoutMs_.load(std::memory_order_relaxed));
+    Progress progress = startWatching();
+    for (;;) {
+        const uint64_t waiting = queued();
+        const int pending = kernelPending();
+        const uint64_t unsent = waiting + static_cast<uint64_t>(std::max(pending, 0));
+        if (failed_.load())
+            return unsent;
+        // A device that cannot tell what its buffer holds (a pseudo-terminal)
+        // is given the time the handed bytes need at the line's rate.
+        const auto busyUntil = At(busyUntil_.load());
+        if (unsent == 0 && Clock::now() >= busyUntil)
+            return 0;
+        if (stalled(progress, timeout))
+            return unsent;
+        if (waiting == 0) {
+            std::this_thread::sleep_until(std::min(busyUntil, Clock::now() + CheckInterval));
+            continue;
+        }
+        std::unique_lock lock(roomMutex_);
+        pusherWaiting_.store(true, std::memory_order_seq_cst);
+        roomFreed_.wait_for(lock, CheckInterval, [&] { return failed_.load() || queued() != waiting; });
+        pusherWaiting_.store(false, std::memory_order_relaxed);
     }
-    return true;
 }
 
 void SerialTransmitter::wakeWriter()
@@ -179,6 +222,31 @@ bool SerialTransmitter::moreComesSoon()
     return false;
 }
 
+void SerialTransmitter::noteHanded(size_t bytes)
+{
+    const auto now = Clock::now();
+    handedSinceOpen_ += bytes;
+    handedAt_.store(Ticks(now));
+    const auto busyUntil = std::min(std::max(At(busyUntil_.load()), now) + static_cast<int64_t>(bytes) * byteTime_,
+                                    now + static_cast<int64_t>(KernelBacklogBound) * byteTime_);
+    busyUntil_.store(Ticks(busyUntil));
+}
+
+void SerialTransmitter::noteKernelFull()
+{
+    // However far a slow reader has fallen behind the line's nominal rate,
+    // a full kernel buffer still needs a full buffer's time to go out; so
+    // the estimate starts afresh here instead of drifting with the lag.
+    // The first fill, from the empty buffer of a fresh open, tells its size
+    // where the device does not report what it holds.
+    if (fullBuffer_ == 0)
+        fullBuffer_ = std::min<uint64_t>(handedSinceOpen_, KernelBacklogBound);
+    const int pending = kernelPending();
+    const uint64_t held = pending > 0 ? static_cast<uint64_t>(pending) : fullBuffer_;
+    const auto now = Clock::now();
+    busyUntil_.store(Ticks(std::max(At(busyUntil_.load()), now + static_cast<int64_t>(held) * byteTime_)));
+}
+
 void SerialTransmitter::run()
 {
     while (!stop_.load()) {
@@ -205,10 +273,13 @@ void SerialTransmitter::run()
         const ssize_t written = ::write(fd_, &ring_[offset], chunk);
         const int error = errno;
         if (written > 0) {
+            noteHanded(static_cast<size_t>(written));
             tail_.store(tail + static_cast<uint64_t>(written), std::memory_order_seq_cst);
             io.unlock();
             notifyRoom();
         } else if (written == 0 || error == EAGAIN || error == EINTR) {
+            if (error == EAGAIN)
+                noteKernelFull();
             io.unlock();
             if (error != EINTR)
                 waitForWake(Line::Writable);

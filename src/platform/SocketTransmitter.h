@@ -50,6 +50,8 @@ public:
     int failure() const { return failure_.load(std::memory_order_acquire); }
     // Bytes the socket has taken since the start.
     uint64_t sent() const { return tail_.load(std::memory_order_acquire); }
+    // Bytes queued and not yet taken by the socket.
+    uint64_t queued() const;
 
 private:
     void run();
@@ -62,7 +64,6 @@ private:
     bool waitForWake(Wait what, int timeoutMs);
     void markFailed(int error);
     void notifyProgress();
-    uint64_t queued() const;
 
     const int fd_;
     const int wakeFd_;

@@ -179,6 +179,11 @@ uint64_t TcpConnection::bytesSent() const
     return transmitter_ ? transmitter_->sent() : 0;
 }
 
+uint64_t TcpConnection::drain(int stallMs)
+{
+    return transmitter_ ? transmitter_->drain(stallMs) : 0;
+}
+
 int TcpConnection::bytesWaiting()
 {
     const int fd = fd_.load(std::memory_order_relaxed);

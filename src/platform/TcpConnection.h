@@ -48,6 +48,12 @@ public:
     }
     // Bytes the socket has taken since open().
     uint64_t bytesSent() const;
+    // Waits until the printer has acknowledged every byte written, for as
+    // long as it acknowledges some at most stallMs apart; returns how many
+    // it has not acknowledged (0: all delivered).  Drops nothing.
+    uint64_t drain(int stallMs);
+    // Bytes written that the socket never took: after a failure, lost.
+    uint64_t unsent() const { return transmitter_ ? transmitter_->queued() : 0; }
     // Bytes received and not yet read; -1 when the connection is gone.
     int bytesWaiting();
     // Reads what is waiting, at most `count` bytes, without blocking; -1 when

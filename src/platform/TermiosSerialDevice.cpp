@@ -26,6 +26,13 @@ void SetModemLine(int fd, int line, bool on)
     ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line);
 }
 
+// Start bit, data bits, parity bit and stop bits of one byte, at the set rate.
+std::chrono::nanoseconds ByteTime(const SerialSettings& settings)
+{
+    const unsigned bits = 1 + settings.byteSize + (settings.parity != 0 ? 1 : 0) + (settings.stopBits == 0 ? 1 : 2);
+    return std::chrono::nanoseconds(1'000'000'000ULL * bits / std::max<uint32_t>(settings.baudRate, 1));
+}
+
 }  // namespace
 
 TermiosSerialDevice::TermiosSerialDevice() = default;
@@ -75,26 +82,34 @@ bool TermiosSerialDevice::open(const std::string& path, const SerialSettings& se
     tcflush(fd, TCIOFLUSH);
 
     try {
-        transmitter_ = std::make_unique<SerialTransmitter>(fd);
+        transmitter_ = std::make_unique<SerialTransmitter>(fd, ByteTime(settings));
     } catch (const std::system_error& error) {
         return fail(path, error.what());
     }
     return true;
 }
 
-bool TermiosSerialDevice::close()
+uint64_t TermiosSerialDevice::drain()
+{
+    return transmitter_ ? transmitter_->drain() : 0;
+}
+
+CloseResult TermiosSerialDevice::close()
 {
     const int fd = fd_.load();
     if (fd < 0)
-        return false;
+        return {};
+    CloseResult result;
     if (transmitter_) {
-        // What PortWrite accepted goes out unless the device has stopped taking bytes.
-        if (!transmitter_->flush(CloseStallMs))
-            transmitter_->purge();
+        // What a write accepted goes out unless the line has stopped taking
+        // bytes; only then is the rest thrown away, and counted.
+        if (const uint64_t unsent = transmitter_->drain(); unsent > 0)
+            result.unsentBytes = std::max(unsent, transmitter_->purge());
         transmitter_.reset();
     }
     fd_.store(-1);
-    return ::close(fd) == 0;
+    result.closed = ::close(fd) == 0;
+    return result;
 }
 
 size_t TermiosSerialDevice::write(const uint8_t* data, size_t count, uint32_t timeoutMs)
@@ -135,13 +150,15 @@ bool TermiosSerialDevice::waitForInput(int timeoutMs)
     return false;
 }
 
-void TermiosSerialDevice::purge(Queues queues)
+uint64_t TermiosSerialDevice::purge(Queues queues)
 {
     const int fd = fd_.load(std::memory_order_relaxed);
     if (fd < 0)
-        return;
+        return 0;
+    uint64_t dropped = 0;
     if ((queues & Transmit) && transmitter_)
-        transmitter_->purge();
+        dropped = transmitter_->purge();
     if (queues & Receive)
         tcflush(fd, TCIFLUSH);
+    return dropped;
 }

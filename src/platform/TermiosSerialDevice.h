@@ -21,13 +21,11 @@ public:
     int bytesWaiting() override;
     int read(uint8_t* buffer, size_t count) override;
     bool waitForInput(int timeoutMs) override;
-    void purge(Queues queues) override;
-    bool close() override;
+    uint64_t purge(Queues queues) override;
+    uint64_t drain() override;
+    CloseResult close() override;
 
     int fd() const { return fd_.load(std::memory_order_relaxed); }
-
-    // How long close() waits for queued bytes while the device takes none.
-    static constexpr int CloseStallMs = 1000;
 
 private:
     bool fail(const std::string& path, const std::string& why);

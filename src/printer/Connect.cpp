@@ -21,12 +21,14 @@ std::string OpenFailureDetail(PortLink& link, const PortChoice& choice)
 
 }  // namespace
 
-void ClosePresentConnection(PortLink& link)
+uint64_t ClosePresentConnection(PortLink& link)
 {
+    uint64_t unsent = 0;
     for (int32_t type : {PortSerial, PortParallel, PortNetwork})
-        link.Close(type);
+        unsent += link.Close(type).unsentBytes;
     if (link.PortType == PortUsbApi)
-        link.Close(PortUsbApi);
+        unsent += link.Close(PortUsbApi).unsentBytes;
+    return unsent;
 }
 
 std::vector<int32_t> FindUsbApiDevices(UsbBulkDevices& usb)

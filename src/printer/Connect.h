@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "link/PortChoice.h"
-#include "printer/Outcome.h"
+#include "texts/Outcome.h"
 
 class PortLink;
 class UsbBulkDevices;
@@ -18,8 +18,9 @@ inline constexpr int32_t UsbApiDeviceCount = 8;
 std::vector<int32_t> FindUsbApiDevices(UsbBulkDevices& usb);
 
 // Closes whatever is open, except a printer-mode USB connection, which only
-// the next printer-mode open closes.
-void ClosePresentConnection(PortLink& link);
+// the next printer-mode open closes.  Returns how many bytes that writes had
+// accepted could not be sent before the close.
+uint64_t ClosePresentConnection(PortLink& link);
 
 // Closes whatever is open (a printer-mode USB connection is closed by the
 // next printer-mode open only), opens the port `choice` names, runs the

@@ -72,8 +72,18 @@ bool DownloadFile::read(uint8_t* buffer, size_t count)
 
 DownloadResult SendDownload(PortLink& link, DownloadFile& file, const DownloadHooks& hooks)
 {
-    return link.PortType == PortSerial ? NotARMDown(link, file, hooks)
-                                       : SendInBlocks(link, file, hooks);
+    DownloadResult result = link.PortType == PortSerial ? NotARMDown(link, file, hooks)
+                                                        : SendInBlocks(link, file, hooks);
+    // Accepted is not delivered: success waits until the line has sent it
+    // all, and a failed write may have dropped bytes accepted before it.
+    uint64_t lost = 0;
+    if (result.status == DownloadStatus::Sent)
+        lost = link.DrainOutput();
+    else if (result.status == DownloadStatus::WriteFailed && link.PortType == PortSerial)
+        lost = link.DroppedByFailedWrite();
+    if (lost > 0)
+        result = {DownloadStatus::WriteFailed, result.bytesSent - std::min(lost, result.bytesSent)};
+    return result;
 }
 
 DownloadResult NotARMDown(PortLink& link, DownloadFile& file, const DownloadHooks& hooks)
@@ -194,10 +204,14 @@ Outcome SendDownloadFile(PortLink& link, DownloadFile& file, const std::string& 
     const DownloadResult result = SendDownload(link, file, hooks);
     Outcome outcome;
     switch (result.status) {
-    case DownloadStatus::WriteFailed:
-        // Why, where the channel can tell (a network printer that hung up).
-        outcome = Outcome::Failure(Outcome::Status::WriteFailed, Texts::WriteFailed, link.LastError(link.PortType));
+    case DownloadStatus::WriteFailed: {
+        std::string detail = Texts::SentOf(result.bytesSent, file.size());
+        // And why, where the channel can tell (a network printer that hung up).
+        if (const std::string why = link.LastError(link.PortType); !why.empty())
+            detail += " (" + why + ")";
+        outcome = Outcome::Failure(Outcome::Status::WriteFailed, Texts::WriteFailed, detail);
         break;
+    }
     case DownloadStatus::ReadFailed:
         outcome = Outcome::Failure(Outcome::Status::FileError, ShortReadMessage(path, result, file.size()));
         break;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "printer/Outcome.h"
+#include "texts/Outcome.h"
 
 class PortLink;
 
@@ -41,7 +41,7 @@ enum class DownloadStatus { Sent, WriteFailed, ReadFailed };
 
 struct DownloadResult {
     DownloadStatus status;
-    uint64_t bytesSent;  // written successfully before the end or the failure
+    uint64_t bytesSent;  // delivered (on a serial port: sent by the line) before the end or the failure
 };
 
 // The errors of a file that cannot be sent whole, worded alike by the dialog

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "codec/ByteString.h"
-#include "printer/Outcome.h"
+#include "texts/Outcome.h"
 #include "printer/PrinterHost.h"
 
 class PortLink;

@@ -11,8 +11,14 @@ Send_Thread::Send_Thread(PortLink& link, ByteString bytes,
 
 Send_Thread::~Send_Thread()
 {
+    stop();
+}
+
+void Send_Thread::stop()
+{
     KeepSending = false;
-    thread_.join();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 void Send_Thread::Execute()
@@ -27,6 +33,7 @@ void Send_Thread::Execute()
             writeFailed = true;
             break;
         }
+        sent_.fetch_add(1, std::memory_order_release);
     }
     finished_(writeFailed);
 }

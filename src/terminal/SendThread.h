@@ -18,13 +18,18 @@ public:
     // Starts writing at once.  `finished` runs on the sending thread when it
     // is done, with true when a write failed; it must not wait for the GUI.
     Send_Thread(PortLink& link, ByteString bytes, std::function<void(bool writeFailed)> finished);
-    // Skips the bytes not yet written and waits for the thread to end.
+    // Skip the bytes not yet written and wait for the thread to end.
     ~Send_Thread();
+    void stop();
     Send_Thread(const Send_Thread&) = delete;
     Send_Thread& operator=(const Send_Thread&) = delete;
 
     // Cleared to skip the remaining bytes (the close query does so).
     std::atomic<bool> KeepSending{true};
+
+    size_t pageSize() const { return SendBuffer.size(); }
+    // Bytes of the page that writes have accepted so far.
+    size_t bytesSent() const { return sent_.load(std::memory_order_acquire); }
 
 private:
     void Execute();
@@ -32,5 +37,6 @@ private:
     PortLink& link_;
     const ByteString SendBuffer;
     std::function<void(bool)> finished_;
+    std::atomic<size_t> sent_{0};
     std::thread thread_;
 };

@@ -152,6 +152,28 @@ TEST_F(EepromCommandTest, ASettingsFileWithANonHexadecimalWordSendsNothing)
     EXPECT_EQ(printer.eeprom(), original);
 }
 
+TEST_F(EepromCommandTest, AFileWithNoneOfTheSettingsOrAnEndlessOneSendsNothing)
+{
+    std::ofstream(dir.file("other.ini")) << "[Window]\nWidth=640\n";
+    struct Case {
+        std::string file;
+        std::string err;
+    };
+    const Case cases[] = {
+        {dir.file("other.ini"), "Lumetra: " + dir.file("other.ini") + " holds none of the printer's settings; nothing was sent.\n"},
+        {"/dev/zero", "Lumetra: Cannot open file \"/dev/zero\". Not a regular file.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        printer.clearTranscript();
+        const CliResult result = run({"eeprom", "write", c.file});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, c.err);
+        expectNothingSent();
+        EXPECT_EQ(printer.eeprom(), original);
+    }
+}
+
 TEST_F(EepromCommandTest, ASettingsFileThatCannotBeReadSendsNothing)
 {
     const CliResult result = run({"eeprom", "write", dir.file("missing.ini")});

@@ -1,7 +1,12 @@
 // lumetra-cli's printer commands against the virtual printer: the bytes it
 // received, the output and the exit status.
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
+#include <thread>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "CliTestSupport.h"
 #include "codec/stringoperation.h"
@@ -96,6 +101,8 @@ TEST_F(CliPrinterTest, ConnectionOptionsMayFollowTheCommand)
 TEST_F(CliPrinterTest, BadArgumentsSendNothing)
 {
     WriteFile(dir.file("empty.bin"), "");
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);  // nobody ever writes to it
     const std::string missing = dir.file("missing.bin");
     const std::string noSuchFile = "Lumetra: Cannot open file \"" + missing + "\". No such file or directory.\n";
     struct Case {
@@ -128,6 +135,10 @@ TEST_F(CliPrinterTest, BadArgumentsSendNothing)
          "lumetra-cli: Query Font needs the printer's answer, which a parallel port cannot carry\n"
          "Try 'lumetra-cli fonts --help'.\n"},
         {{"reboot"}, "lumetra-cli: unknown command 'reboot'\nTry 'lumetra-cli --help'.\n"},
+        {{"send", "/dev/zero"}, "Lumetra: Cannot open file \"/dev/zero\". Not a regular file.\n"},
+        {{"send", fifo}, "Lumetra: Cannot open file \"" + fifo + "\". Not a regular file.\n"},
+        {{"--port"}, "lumetra-cli: option '--port' needs a value\nTry 'lumetra-cli --help'.\n"},
+        {{"--port", printer.devicePath(), "--baud"}, "lumetra-cli: option '--baud' needs a value\nTry 'lumetra-cli --help'.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -210,13 +221,105 @@ TEST_F(SilentPrinterTest, QueriesWithoutTheTestFailOnTheMissingAnswer)
     }
 }
 
-TEST_F(CliPrinterTest, APrinterThatStopsReadingFailsTheSend)
+// "sent N of M bytes" from a failure's messages; N is -1 when missing.
+long SentCount(const std::string& err, const std::string& caption, size_t of)
 {
-    printer.setStopReading(true);
-    WriteFile(dir.file("page.txt"), ByteString(256 * 1024, 'P'));
-    const CliResult result = run({"--no-test", "send", dir.file("page.txt")});
+    const std::string tail = " of " + std::to_string(of) + " bytes\n";
+    const std::string head = caption + ": sent ";
+    const size_t at = err.find(head);
+    if (at == std::string::npos || !err.ends_with(tail))
+        return -1;
+    return std::stol(err.substr(at + head.size()));
+}
+
+TEST_F(CliPrinterTest, APrinterThatStopsReadingFailsTheSendAndTellsWhatWent)
+{
+    constexpr size_t Size = 256 * 1024;
+    WriteFile(dir.file("page.txt"), ByteString(Size, 'P'));
+    std::thread stopper([&] {
+        printer.waitForReceived(6000, 10000);
+        printer.setStopReading(true);
+    });
+    const CliResult result = run({"--no-test", "--baud", "115200", "send", dir.file("page.txt")});
+    stopper.join();
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "Lumetra: Send data failed!\n");
+    EXPECT_TRUE(result.err.starts_with("Lumetra: Send data failed!\n")) << result.err;
+    const long sent = SentCount(result.err, "Send", Size);
+    EXPECT_GE(sent, static_cast<long>(printer.transcript().size())) << result.err;
+    EXPECT_LT(sent, static_cast<long>(Size));
+}
+
+TEST_F(CliPrinterTest, SendAndDownloadEndOnlyWhenTheLineHasSentEverything)
+{
+    // At 38400 baud 30000 bytes take 7.8 s, far beyond what the link's queue
+    // and the kernel hold; success comes only after the last one went.
+    constexpr uint32_t Baud = 38400;
+    constexpr size_t Size = 30000;
+    printer.setLineRate(Baud);
+    const ByteString page(Size, 'S');
+    WriteFile(dir.file("page.txt"), page);
+    for (const std::string command : {"send", "download"}) {
+        SCOPED_TRACE(command);
+        printer.clearTranscript();
+        const CliResult result = run({"--no-test", "--baud", std::to_string(Baud), command, dir.file("page.txt")});
+        EXPECT_EQ(result.status, 0) << result.err;
+        // What the printer still had to read when the command ended: a burst at most.
+        EXPECT_GE(printer.transcript().size() + Baud / 10 / 4, Size);
+        EXPECT_EQ(received(Size), page);
+    }
+}
+
+TEST_F(CliPrinterTest, ListenFailsWhenThePrinterHangsUp)
+{
+    CliProcess listen(withPort({"listen"}));
+    ASSERT_TRUE(listen.waitForError("Listen: Receiving until interrupted (Ctrl+C).\n")) << listen.err();
+    printer.send("last words");
+    ASSERT_TRUE(listen.waitForOutput([](const std::string& out) { return out == "last words"; })) << listen.out();
+    printer.hangUp();
+    const CliResult result = listen.finish(5000);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.ends_with("Listen: The printer hung up.\n")) << result.err;
+    EXPECT_EQ(result.out, "last words");
+}
+
+// Through the shell, which can point standard output at /dev/full or close it.
+int ShellStatus(const std::string& command)
+{
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(CliPrinterTest, OutputThatCannotBeWrittenFailsEveryCommand)
+{
+    const std::string cli = std::string(LUMETRA_CLI_PROGRAM) + " ";
+    const std::string port = "--port " + printer.devicePath() + " ";
+    const std::string commands[] = {
+        cli + "--help",
+        cli + port + "version",
+        cli + port + "fonts",
+        cli + port + "bitmaps",
+        cli + port + "eeprom read",
+        "printf 'AB' | " + cli + "convert --from bytes --to hex",
+    };
+    for (const std::string& command : commands) {
+        for (const char* output : {" >/dev/full", " >&-"}) {
+            SCOPED_TRACE(command + output);
+            EXPECT_EQ(ShellStatus(command + output + " 2>/dev/null"), 1);
+        }
+    }
+    // listen, once the printer has said something.
+    std::thread talker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        printer.send("hello");
+    });
+    EXPECT_EQ(ShellStatus(cli + port + "listen --seconds 3 >/dev/full 2>/dev/null"), 1);
+    talker.join();
+}
+
+TEST(CliInputTest, EndlessStandardInputIsBounded)
+{
+    const std::string cli = LUMETRA_CLI_PROGRAM;
+    EXPECT_EQ(ShellStatus("timeout 60 " + cli + " convert --from bytes --to hex </dev/zero >/dev/null 2>&1"), 2);
 }
 
 TEST_F(CliPrinterTest, DownloadAndUpgradeSendTheFileUnchangedWithoutABarIntoAPipe)

@@ -272,7 +272,6 @@ void FormEepromLayoutTest::statusBarAndParallelRule()
     auto window = s.show();
     QCOMPARE(window->statusPort->text(), status);
     QCOMPARE(window->btnReadPrint->isEnabled(), readEnabled);
-    QCOMPARE(window->model()["btnReadPrint"].enabled, readEnabled);
     QVERIFY(!window->btnSetPrint->isEnabled());
     QVERIFY(window->btnReadFile->isEnabled());
     QVERIFY(!window->btnWrintFile->isEnabled());

@@ -92,7 +92,7 @@ private slots:
 
     void aNewUserConnectsPrintsAndSeesTheAnswer()
     {
-        QVERIFY(link().SerialClose(link().SerialHandle));
+        QVERIFY(link().SerialClose(link().SerialHandle).closed);
         link().SerialHandle = -1;
         link().PortOpen = false;
         const QString device = QString::fromStdString(printer->devicePath());
@@ -340,8 +340,46 @@ private slots:
         QVERIFY(!form->sending());
         QCOMPARE(link().SerialHandle.load(), -1);
         QVERIFY(!probed->probe->writeAfterClose);
-        QVERIFY(settledTranscript().size() < page.size());
-        QCOMPARE(prompter.texts(), QStringList{"Are you sure to exit Lumetra?"});
+        const ByteString received = settledTranscript();
+        QVERIFY(received.size() < page.size());
+        QCOMPARE(prompter.texts().size(), 2);
+        QCOMPARE(prompter.texts()[0], "Are you sure to exit Lumetra?");
+        // The close delivered what the stopped send had handed over.
+        QCOMPARE(prompter.texts()[1], QString("The Print was stopped: %1 of %2 bytes of the page were sent.")
+                                          .arg(received.size()).arg(page.size()));
+    }
+
+    void aLargePageOverAPacedLinePrintsWholeAndPortSetTellsOfAStoppedPrint()
+    {
+        constexpr uint32_t Baud = 115200;  // the line ProbedLink opens
+        printer->setLineRate(Baud);
+        // More than the link's queue and the kernel's buffer together.
+        ByteString page(40 * 1024, '\0');
+        for (size_t i = 0; i < page.size(); ++i)
+            page[i] = static_cast<char>('a' + i % 26);
+        form->MemoSend->setText8(page);
+        form->m_send->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!form->sending(), 15000);
+        QVERIFY(printer->waitForReceived(page.size(), 5000));
+        QCOMPARE(printer->transcript(), page);
+        QVERIFY(prompter.messages.isEmpty());
+
+        printer->clearTranscript();
+        const ByteString longPage(1024 * 1024, 'p');
+        form->MemoSend->setText8(longPage);
+        form->m_send->trigger();
+        QVERIFY(printer->waitForReceived(1000));
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            dialog->close();
+        });
+        form->m_portSet->trigger();
+        QVERIFY(!form->sending());
+        QCOMPARE(prompter.texts().size(), 1);
+        const QString told = prompter.texts()[0];
+        QVERIFY2(told.startsWith("The Print was stopped: ") && told.endsWith(" of 1048576 bytes of the page were sent."),
+                 qPrintable(told));
     }
 
     void dialogsThatWriteStopASendFirst_data()

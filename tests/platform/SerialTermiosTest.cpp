@@ -111,7 +111,7 @@ TEST_P(SerialLineTable, PseudoTerminalReadsBackWhatItKeeps)
         EXPECT_EQ(t.c_cc[VSTOP], 0x13);
     }
     EXPECT_EQ(ReadLineRate(device.fd()), c.settings.baudRate);
-    EXPECT_TRUE(device.close());
+    EXPECT_TRUE(device.close().closed);
 }
 
 INSTANTIATE_TEST_SUITE_P(DialogChoices, SerialLineTable, testing::ValuesIn(Lines),
@@ -142,7 +142,7 @@ TEST_P(RefusedLine, OpenFailsWithTheReasonAndLeavesTheLineFree)
     EXPECT_FALSE(device.open(pty.slavePath(), c.settings));
     EXPECT_NE(device.lastError().find(c.reason), std::string::npos) << device.lastError();
     EXPECT_EQ(device.fd(), -1);
-    EXPECT_FALSE(device.close());
+    EXPECT_FALSE(device.close().closed);
     // Nothing was left holding the line.
     TermiosSerialDevice other;
     EXPECT_TRUE(other.open(pty.slavePath(), {9600, 8, 0, XonXoff, 0})) << other.lastError();

@@ -70,7 +70,9 @@ TEST_F(SerialDeviceOnPty, CloseDeliversWhatWasAccepted)
     const std::string data = Pattern(8000);
     auto reader = std::async(std::launch::async, [&] { return pty.receive(data.size()); });
     ASSERT_EQ(Write(device, data, 1000), data.size());
-    EXPECT_TRUE(device.close());
+    const CloseResult closed = device.close();
+    EXPECT_TRUE(closed.closed);
+    EXPECT_EQ(closed.unsentBytes, 0u);
     EXPECT_EQ(reader.get(), data);
 }
 
@@ -175,7 +177,7 @@ TEST(SerialTransmitterOnPty, HangUpWhileIdleFailsTheNextWrite)
     const int fd = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     {
-        SerialTransmitter transmitter(fd);
+        SerialTransmitter transmitter(fd, std::chrono::microseconds(87));
         const uint8_t byte = 'x';
         ASSERT_EQ(transmitter.push(&byte, 1, 1000), 1u);
         ASSERT_EQ(pty.receive(1), "x");

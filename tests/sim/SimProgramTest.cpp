@@ -211,12 +211,23 @@ TEST(SimProgram, ListensOnIpv6Loopback)
     EXPECT_EQ(sim.finish(SIGINT), 0) << sim.allErrors();
 }
 
-TEST(SimProgram, StopsOnInterrupt)
+TEST(SimProgram, StopsOnInterruptAndHangUpAsOnTermination)
 {
-    SimProcess sim({"--silent", "--baud", "9600"});
-    const std::string device = sim.firstLine();
-    EXPECT_EQ(device.rfind("/dev/pts/", 0), 0u) << device;
-    EXPECT_EQ(sim.finish(SIGINT), 0) << sim.allErrors();
+    for (const int signal : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        TempDir dir;
+        const std::string link = dir.file("printer"), eeprom = dir.file("eeprom.txt");
+        SimProcess sim({"--silent", "--baud", "9600", "--link", link, "--eeprom", eeprom});
+        const std::string device = sim.firstLine();
+        EXPECT_EQ(device.rfind("/dev/pts/", 0), 0u) << device;
+        EXPECT_EQ(sim.finish(signal), 0) << sim.allErrors();
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+        ASSERT_FALSE(ReadFile(eeprom).empty());
+        VirtualEepromImage saved{};
+        std::string error;
+        ASSERT_TRUE(ParseEepromFile(ReadFile(eeprom), saved, error)) << error;
+        EXPECT_EQ(saved, DefaultVirtualEeprom());
+    }
 }
 
 TEST(SimProgram, HelpAndBadCommandLines)
@@ -240,6 +251,7 @@ TEST(SimProgram, HelpAndBadCommandLines)
         {{"--baud", "-9600"}, "--baud wants a number"},
         {{"stray"}, "unexpected argument"},
         {{"--eeprom", dir.file("bad-eeprom")}, "line 2"},
+        {{"--eeprom", dir.file("no/such/folder/e.txt")}, "cannot write the EEPROM image"},
         {{"--link", dir.file("a-file")}, "is not a symlink"},
         {{"--transcript", dir.file("no/such/folder/t.bin")}, "transcript file"},
         {{"--tcp", "localhost"}, "names no port"},

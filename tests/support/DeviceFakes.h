@@ -185,8 +185,9 @@ public:
     int bytesWaiting() override { return 0; }
     int read(uint8_t*, size_t) override { return 0; }
     bool waitForInput(int) override { return false; }
-    void purge(Queues) override {}
-    bool close() override { return true; }
+    uint64_t purge(Queues) override { return 0; }
+    uint64_t drain() override { return 0; }
+    CloseResult close() override { return {true, 0}; }
 
 private:
     std::shared_ptr<Record> record_;

@@ -38,8 +38,9 @@ public:
         ++waits;
         return real_.waitForInput(timeoutMs);
     }
-    void purge(Queues queues) override { real_.purge(queues); }
-    bool close() override
+    uint64_t purge(Queues queues) override { return real_.purge(queues); }
+    uint64_t drain() override { return real_.drain(); }
+    CloseResult close() override
     {
         closed = true;
         return real_.close();

@@ -1,6 +1,6 @@
 #pragma once
-// What the printer sends, shown as it arrives: escape text or a hex view, as
-// the receive area shows it.  Bytes arrive in pieces, and a piece may end in
+// What the printer sends, written out as it arrives (lumetra-cli listen):
+// escape text or a hex view, by the receive area's rules.  Bytes arrive in pieces, and a piece may end in
 // the middle of what the codec renders as one unit (CR LF, a double-byte
 // character, a '<' that looks like an escape), so the rendering of the last
 // few bytes waits for the next piece.  The output read back as escape text
@@ -21,9 +21,6 @@ public:
     ByteString finish();
 
 private:
-    size_t settledLength() const;
-    ByteString render(ByteView bytes) const;
-
     bool hex_;
     ByteString pending_;  // received, not yet shown
 };

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "cli/ReceivedStream.h"
+#include "terminal/ReceivedStream.h"
 #include "codec/stringoperation.h"
 
 namespace {
