@@ -79,7 +79,7 @@ DownloadResult SendDownload(PortLink& link, DownloadFile& file, const DownloadHo
     uint64_t lost = 0;
     if (result.status == DownloadStatus::Sent)
         lost = link.DrainOutput();
-    else if (result.status == DownloadStatus::WriteFailed && link.PortType == PortSerial)
+    else if (result.status == DownloadStatus::WriteFailed && IsByteStream(link.PortType))
         lost = link.DroppedByFailedWrite();
     if (lost > 0)
         result = {DownloadStatus::WriteFailed, result.bytesSent - std::min(lost, result.bytesSent)};

@@ -116,7 +116,8 @@ TEST_F(NetworkCliTest, APrinterThatHangsUpMidDownloadFailsIt)
     hangUp.join();
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_NE(result.err.find("Write data failed!"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("Download file: 127.0.0.1:"), std::string::npos) << result.err;  // and why
+    EXPECT_NE(result.err.find("Download file: sent "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(" bytes (127.0.0.1:"), std::string::npos) << result.err;  // and why
     EXPECT_LT(printer.downloadedBytes(), image.size());
 }
 

@@ -2,6 +2,7 @@
 // printer that cannot be reached, never answers or hangs up.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "TcpPeer.h"
@@ -83,7 +84,9 @@ TEST(NetworkChannel, DiscardsWaitingInputAndReportsAHangUp)
     ASSERT_TRUE(channel.waitForInput(2000));
     EXPECT_EQ(ReadAll(channel), "Y");
 
+    EXPECT_FALSE(channel.lost());
     peer.closeClient();
+    EXPECT_TRUE(WaitUntil([&] { return channel.lost(); }));
     EXPECT_TRUE(WaitUntil([&] {
         uint8_t buffer[16];
         return channel.read(buffer, sizeof buffer) < 0;
@@ -94,6 +97,34 @@ TEST(NetworkChannel, DiscardsWaitingInputAndReportsAHangUp)
     channel.close(0);
     if (!ipv6)
         GTEST_SKIP() << "this machine has no IPv6 loopback; ran over IPv4";
+}
+
+TEST(NetworkChannel, DrainWaitsForThePrinterAndDropsNothing)
+{
+    TcpPeer peer;
+    peer.shrinkReceiveBuffer();
+    NetworkChannel channel;
+    ASSERT_TRUE(channel.open(At("127.0.0.1:" + std::to_string(peer.port())))) << channel.lastError();
+    ASSERT_TRUE(peer.accept());
+
+    // The printer reads nothing: what the write took stays unacknowledged.
+    std::string page(32 << 20, 'x');
+    for (size_t i = 0; i < page.size(); ++i)
+        page[i] = static_cast<char>(i % 251);
+    const size_t accepted = channel.write(reinterpret_cast<const uint8_t*>(page.data()), page.size(), 300);
+    ASSERT_GT(accepted, 0u);
+    ASSERT_LT(accepted, page.size());
+    EXPECT_EQ(channel.droppedByFailedWrite(), 0u);  // a time-out drops nothing
+    const auto start = std::chrono::steady_clock::now();
+    const uint64_t waiting = channel.drain();
+    EXPECT_GT(waiting, 0u);
+    EXPECT_LE(waiting, accepted);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+
+    // Once the printer reads, every accepted byte arrives, in order.
+    EXPECT_EQ(peer.receive(accepted, 30000), page.substr(0, accepted));
+    EXPECT_EQ(channel.drain(), 0u);
+    EXPECT_EQ(channel.close(0), 0u);
 }
 
 }  // namespace
