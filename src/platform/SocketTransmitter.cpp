@@ -63,7 +63,7 @@ size_t SocketTransmitter::room()
     return Capacity - static_cast<size_t>(head - tailSeen_);
 }
 
-size_t SocketTransmitter::push(const uint8_t* data, size_t count, uint32_t timeoutMs)
+size_t SocketTransmitter::pushMany(const uint8_t* data, size_t count, uint32_t timeoutMs)
 {
     size_t queuedNow = 0;
     for (;;) {
@@ -73,19 +73,10 @@ size_t SocketTransmitter::push(const uint8_t* data, size_t count, uint32_t timeo
         if (n > 0) {
             const uint64_t head = head_.load(std::memory_order_relaxed);
             const size_t offset = static_cast<size_t>(head % Capacity);
-            if (n == 1) {
-                ring_[offset] = data[queuedNow];  // Print's case: no copy call for one byte
-            } else {
-                const size_t first = std::min(n, Capacity - offset);
-                std::memcpy(&ring_[offset], data + queuedNow, first);
-                std::memcpy(&ring_[0], data + queuedNow + first, n - first);
-            }
-            // No fence here, so a one-byte push costs no locked instruction:
-            // a push that misses the writer going idle is caught by the
-            // writer's second look (see run()).
-            head_.store(head + n, std::memory_order_release);
-            if (writerIdle_.load(std::memory_order_relaxed) && writerIdle_.exchange(false))
-                wakeWriter();
+            const size_t first = std::min(n, Capacity - offset);
+            std::memcpy(&ring_[offset], data + queuedNow, first);
+            std::memcpy(&ring_[0], data + queuedNow + first, n - first);
+            publish(head + n);
             queuedNow += n;
         }
         if (queuedNow == count)

@@ -39,7 +39,13 @@ public:
     // Queues the bytes, waiting for room while the socket takes bytes: the
     // time-out counts from its last progress.  Returns how many were queued;
     // nothing more once the connection has failed.
-    size_t push(const uint8_t* data, size_t count, uint32_t timeoutMs);
+    size_t push(const uint8_t* data, size_t count, uint32_t timeoutMs)
+    {
+        // Print's case, one byte with room for it, costs no call.
+        if (count == 1 && pushOne(*data))
+            return 1;
+        return pushMany(data, count, timeoutMs);
+    }
     // Waits until every queued byte is in the socket and the peer has
     // acknowledged all of them, for as long as progress comes at most stallMs
     // apart.  Returns how many bytes were still undelivered (0: all went).
@@ -54,6 +60,25 @@ public:
     uint64_t queued() const;
 
 private:
+    bool pushOne(uint8_t byte)
+    {
+        const uint64_t head = head_.load(std::memory_order_relaxed);
+        if (head - tailSeen_ >= Capacity || failed_.load(std::memory_order_acquire))
+            return false;
+        ring_[head % Capacity] = byte;
+        publish(head + 1);
+        return true;
+    }
+    void publish(uint64_t head)
+    {
+        // No fence here, so a one-byte push costs no locked instruction: a
+        // push that misses the writer going idle is caught by the writer's
+        // second look (see run()).
+        head_.store(head, std::memory_order_release);
+        if (writerIdle_.load(std::memory_order_relaxed) && writerIdle_.exchange(false))
+            wakeWriter();
+    }
+    size_t pushMany(const uint8_t* data, size_t count, uint32_t timeoutMs);
     void run();
     bool moreComesSoon();
     size_t room();
