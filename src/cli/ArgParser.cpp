@@ -71,6 +71,8 @@ ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionLi
         if (!option)
             throw UsageError("unknown option '" + arg + "'");
         const std::string shown = "--" + std::string(option->name);
+        if (parsed.has(option->name))
+            throw UsageError("option '" + shown + "' given twice");
         if (option->valueName.empty()) {
             if (inlineValue)
                 throw UsageError("option '" + shown + "' takes no value");

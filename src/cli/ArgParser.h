@@ -21,7 +21,7 @@ using OptionList = std::span<const OptionInfo>;
 class ParsedArgs {
 public:
     bool has(std::string_view name) const { return values_.contains(name); }
-    // The option's value (the last one given); nothing when it was not given.
+    // The option's value; nothing when it was not given.
     std::optional<std::string> value(std::string_view name) const;
     const std::vector<std::string>& positionals() const { return positionals_; }
 
@@ -32,7 +32,8 @@ private:
 };
 
 // Parses `args` against the options of every list in `lists`.  Throws
-// UsageError for an unknown option, a missing value or a value given to a flag.
+// UsageError for an unknown option, a missing value, a value given to a flag
+// or an option given twice.
 ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionList> lists);
 
 // A list of options as the help shows it, one per line.

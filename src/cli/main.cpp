@@ -43,7 +43,8 @@ std::string ProgramHelp()
     text += "\nPorts: COMn opens /dev/ttyS<n-1>; a path opens that serial device; LPT1 and\n"
             "LPT2 are the parallel ports at 378 and 278; usb:N is DUVUD-N in API mode,\n"
             "usb-printer:N the Nth printer in printer mode.  'ports' lists them.\n\n"
-            "Run '" + std::string(Program) + " COMMAND --help' for a command's options.\n";
+            "Run '" + std::string(Program) + " COMMAND --help' for a command's options,\n"
+            "'" + std::string(Program) + " --version' for the version.\n";
     return text;
 }
 
@@ -95,6 +96,10 @@ int Run(std::vector<std::string> args)
         const std::string& arg = args[commandAt++];
         if (arg == "--help" || arg == "-h") {
             Print(ProgramHelp());
+            return ExitSuccess;
+        }
+        if (arg == "--version") {
+            Print(std::string(Program) + " " + LUMETRA_VERSION + "\n");
             return ExitSuccess;
         }
         if (OptionTakesNextArgument(arg)) {

@@ -20,6 +20,7 @@
 #include "texts/Texts.h"
 #include "link/PortLink.h"
 #include "gui/MainWindowHost.h"
+#include "gui/PortSetMemory.h"
 
 namespace {
 
@@ -208,18 +209,22 @@ void TSetPort::FormShow()
 {
     CbLptName->setEnabled(false);
     const int32_t portType = link_.PortType;
-    const SavedPortSettings& saved = state_.SavedDialogSettings;
-    if (link_.PortOpen) {
-        CbPortName->setCurrentText(state_.ComDisplayName.empty() ? QStringLiteral("COM1")
-                                                                 : fromStd(state_.ComDisplayName));
+    // The open connection, else the last one that succeeded (only offered).
+    const RememberedConnection open{portType, state_.ComDisplayName, state_.SavedDialogSettings};
+    const RememberedConnection* offered = link_.PortOpen ? &open
+                                        : state_.LastConnection ? &*state_.LastConnection : nullptr;
+    const SavedPortSettings& saved = offered ? offered->settings : state_.SavedDialogSettings;
+    if (offered) {
+        CbPortName->setCurrentText(offered->serialName.empty() ? QStringLiteral("COM1")
+                                                               : fromStd(offered->serialName));
         CbBaud->setCurrentIndex(saved.baudIndex);
         CbDataBit->setCurrentIndex(saved.dataBitIndex);
         CbStopBit->setCurrentIndex(saved.stopBitIndex);
         CbFlowControl->setCurrentIndex(saved.flowControlIndex);
         CbParity->setCurrentIndex(saved.parityIndex);
         CbLptName->setCurrentIndex(saved.lptIndex);
-        if (portType >= PortSerial && portType <= PortUsbPrinter)
-            selectRadio(portType);
+        if (offered->portType >= PortSerial && offered->portType <= PortUsbPrinter)
+            selectRadio(offered->portType);
         CbTestSuccess->setChecked(saved.communicationTest);
     } else {
         CbBaud->setCurrentIndex(DefaultBaudIndex);
@@ -309,6 +314,10 @@ void TSetPort::CbConnectClick()
         link_.PortOpen = false;
     }
     saveSettings();
+    if (link_.PortOpen) {
+        state_.LastConnection = RememberedConnection{link_.PortType, state_.ComDisplayName, state_.SavedDialogSettings};
+        StoreLastConnection(*state_.LastConnection);
+    }
     CbConnect->setEnabled(true);
 }
 
@@ -373,9 +382,6 @@ TSetPort::Attempt TSetPort::connectTo(const PortChoice& choice)
         host_.setStatusDetail(fromStd(outcome.detail));
         return Attempt::VerdictFailure;
     default:
-        // A parallel port that cannot be opened is a verdict, as a test that failed.
-        if (choice.type == PortParallel)
-            return Attempt::VerdictFailure;
         if (!outcome.detail.empty())
             host_.setStatusDetail(fromStd(outcome.detail));
         ShowMessage(this, Caption, fromStd(outcome.message), MsgIcon::Information);

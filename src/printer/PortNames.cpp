@@ -4,10 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <grp.h>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -125,18 +122,6 @@ std::vector<std::string> ListSerialDevices(const SerialDeviceSearch& where)
             devices.push_back(link);
     }
     return devices;
-}
-
-std::string DeviceAccessHint(const std::string& path)
-{
-    struct stat st {};
-    constexpr mode_t groupReadWrite = S_IRGRP | S_IWGRP;
-    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & groupReadWrite) != groupReadWrite
-        || ::access(path.c_str(), R_OK | W_OK) == 0)
-        return {};
-    const group* owner = ::getgrgid(st.st_gid);
-    const std::string name = owner ? owner->gr_name : std::to_string(st.st_gid);
-    return "join the group '" + name + "' (sudo usermod -aG " + name + " $USER) and log in again";
 }
 
 std::string VirtualPrinterLinkPath()

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/DeviceAccess.h"
+
 // One item of a serial settings box and the code SerialOpen takes for it.
 struct SerialChoice {
     std::string_view item;
@@ -62,9 +64,6 @@ struct SerialDeviceSearch {
 // ttyUSB*, ttyACM*, ttyS*, then by-id names, then the extra links.
 std::vector<std::string> ListSerialDevices(const SerialDeviceSearch& where = SerialDeviceSearch::System());
 
-// What to do when the permissions keep the user from a device that its group
-// may use: which group to join (usually dialout).  Empty in every other case.
-std::string DeviceAccessHint(const std::string& path);
 
 // Where lumetra-sim keeps its symlink when scripts/run starts it:
 // $XDG_RUNTIME_DIR/lumetra-printer, or /tmp/lumetra-printer without one.

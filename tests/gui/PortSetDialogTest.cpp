@@ -14,9 +14,11 @@
 #include "ScriptedPrompter.h"
 #include "TestSupport.h"
 #include "VirtualPrinter.h"
-#include "gui/PortSet.h"
-#include "FakeMainWindowHost.h"
 #include "DeviceFakes.h"
+#include "FakeMainWindowHost.h"
+#include "gui/PortSet.h"
+#include "gui/PortSetMemory.h"
+#include "gui/UserSettings.h"
 
 namespace {
 
@@ -70,6 +72,8 @@ private slots:
     void showingAgainRestoresTheLastConnection();
     void parallelNames_data();
     void parallelNames();
+    void parallelPortThatIsNotThereSaysWhy();
+    void storedConnectionOutOfRangeFallsBackToDefaults();
     void twoPrinterModePrintersAndNoApiDevice();
     void apiModeConnectsToTheChosenDevice();
     void cancelDuringApiModeConnectionReconnects();
@@ -344,12 +348,54 @@ void PortSetDialogTest::showingAgainRestoresTheLastConnection()
     QVERIFY(dialog->RbCom->isChecked());
     QVERIFY(!dialog->CbTestSuccess->isChecked());
 
-    // With no port open only the defaults show.
+    // With the port closed, and on the next start, the last connection is
+    // offered, and nothing connects by itself.
     s.link.PortOpen = false;
-    auto fresh = s.show();
+    Session nextStart;
+    nextStart.state.LastConnection = LoadLastConnection();
+    for (Session* session : {&s, &nextStart}) {
+        auto offered = session->show();
+        QCOMPARE(offered->CbPortName->currentText(), path);
+        QCOMPARE(offered->CbBaud->currentIndex(), 7);
+        QCOMPARE(offered->CbDataBit->currentIndex(), 0);
+        QCOMPARE(offered->CbStopBit->currentIndex(), 1);
+        QCOMPARE(offered->CbParity->currentIndex(), 1);
+        QCOMPARE(offered->CbFlowControl->currentIndex(), 1);
+        QVERIFY(offered->RbCom->isChecked());
+        QVERIFY(!offered->CbTestSuccess->isChecked());
+        QVERIFY(!session->link.PortOpen);
+    }
+    QCOMPARE(nextStart.link.SerialHandle.load(), -1);
+
+    // Never a connection: the defaults.
+    Session firstStart;
+    auto fresh = firstStart.show();
     QCOMPARE(fresh->CbBaud->currentText(), QString("38400"));
     QCOMPARE(fresh->CbPortName->currentText(), QString("COM1"));
     QVERIFY(fresh->CbTestSuccess->isChecked());
+}
+
+void PortSetDialogTest::storedConnectionOutOfRangeFallsBackToDefaults()
+{
+    RememberedConnection odd;
+    odd.portType = PortParallel;
+    odd.settings.lptIndex = 1;
+    StoreLastConnection(odd);
+    {
+        UserSettings settings;
+        settings.setValue("LastConnection/baudIndex", 99);
+        settings.setValue("LastConnection/lptIndex", "x");
+    }
+    const auto loaded = LoadLastConnection();
+    QVERIFY(loaded);
+    QCOMPARE(loaded->portType, int32_t(PortParallel));
+    QCOMPARE(loaded->settings.baudIndex, DefaultBaudIndex);
+    QCOMPARE(loaded->settings.lptIndex, 0);
+    {
+        UserSettings settings;
+        settings.setValue("LastConnection/portType", 7);
+    }
+    QVERIFY(!LoadLastConnection());
 }
 
 void PortSetDialogTest::parallelNames_data()
@@ -385,6 +431,23 @@ void PortSetDialogTest::parallelNames()
     s.link.WriteTimeoutMs = 1000;
     QVERIFY(s.link.PortWrite(ByteView("\x02Z", 2)));
     QCOMPARE(s.devices.parallel->strobed, ByteString("\x02Z"));
+}
+
+void PortSetDialogTest::parallelPortThatIsNotThereSaysWhy()
+{
+    Session s;
+    s.devices.parallel->claimError = "/dev/parport0: No such file or directory";
+    auto dialog = s.show();
+    dialog->RbLpt->setChecked(true);
+    dialog->CbConnectClick();
+
+    QCOMPARE(s.prompter.texts(), QStringList{CantOpenCom});
+    QCOMPARE(s.host.statusDetail, QString("/dev/parport0: No such file or directory"));
+    QCOMPARE(s.host.portStatus, QString("Port Name: "));
+    QVERIFY(!s.link.PortOpen);
+    QCOMPARE(s.host.connectedParallel, 0);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->CbConnect->isEnabled());
 }
 
 void PortSetDialogTest::twoPrinterModePrintersAndNoApiDevice()

@@ -8,7 +8,7 @@
 #include <future>
 #include <thread>
 
-#include "../platform/PtyPair.h"
+#include "PtyPair.h"
 #include "TestSupport.h"
 #include "VirtualPrinter.h"
 #include "link/PortLink.h"

@@ -34,6 +34,7 @@ public:
     ByteString strobed;
     std::function<void()> onStrobe;  // after each byte, on the writing thread
     bool keepAccesses = false;
+    std::string claimError;  // empty: the port is there
     std::vector<Access> writes;
     std::set<uint16_t> readPorts;
     int statusReads = 0;
@@ -45,6 +46,7 @@ public:
         const int number = statusReads++;
         return statusAt ? statusAt(number) : status.load();
     }
+    std::string claim(uint16_t) override { return claimError; }
     void writeRegister(uint16_t port, uint8_t value) override
     {
         if (keepAccesses)
