@@ -42,7 +42,10 @@ std::string ProgramHelp()
     text += OptionsHelp(ConnectionOptions());
     text += "\nPorts: COMn opens /dev/ttyS<n-1>; a path opens that serial device; LPT1 and\n"
             "LPT2 are the parallel ports at 378 and 278; usb:N is DUVUD-N in API mode,\n"
-            "usb-printer:N the Nth printer in printer mode.  'ports' lists them.\n\n"
+            "usb-printer:N the Nth printer in printer mode.  'ports' lists them.  API mode\n"
+            "counts printer-class USB devices, and vendor-specific ones named with --usb-id.\n\n"
+            "USB time-outs: in API mode a write may take 5 s, and 120 s for each block of\n"
+            "a download or upgrade; in printer mode every write may take 45 s.\n\n"
             "Run '" + std::string(Program) + " COMMAND --help' for a command's options,\n"
             "'" + std::string(Program) + " --version' for the version.\n";
     return text;

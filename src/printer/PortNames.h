@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/DeviceAccess.h"
+#include "platform/UsbDevices.h"
 
 // One item of a serial settings box and the code SerialOpen takes for it.
 struct SerialChoice {
@@ -83,3 +84,11 @@ const LptChoice& LptChoiceFor(std::string_view item);
 std::string UsbApiEntryName(int32_t index);
 // The device index of an entry (its seventh character minus one); -1 when that is not a digit 1-9.
 int32_t UsbApiIndexOf(std::string_view entry);
+
+// A printer's maker and product strings as one label ("Fake Corp Label
+// Printer"); the product alone when it already starts with the maker.
+std::string UsbDeviceDescription(const UsbApiDevice& device);
+
+// "1234:5678" (one to four hexadecimal digits each); nullopt for anything else.
+std::optional<UsbDeviceId> ParseUsbDeviceId(std::string_view text);
+std::string FormatUsbDeviceId(UsbDeviceId id);

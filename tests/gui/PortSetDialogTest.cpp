@@ -2,6 +2,9 @@
 // and stand-ins for the parallel port and both USB libraries.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -58,6 +61,7 @@ bool enabled(QWidget* w) { return w->isEnabled(); }
 class PortSetDialogTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void startsWithItsInitialStates();
     void radioButtonsEnableTheirBoxes_data();
     void radioButtonsEnableTheirBoxes();
@@ -78,7 +82,15 @@ private slots:
     void apiModeConnectsToTheChosenDevice();
     void cancelDuringApiModeConnectionReconnects();
     void usbOpenFailures();
+    void allowedVendorDevicesAreKeptAndListed();
 };
+
+void PortSetDialogTest::initTestCase()
+{
+    // The user's own settings stay untouched.
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "Lumetra", "Lumetra").clear();
+}
 
 void PortSetDialogTest::startsWithItsInitialStates()
 {
@@ -489,14 +501,14 @@ void PortSetDialogTest::apiModeConnectsToTheChosenDevice()
 {
     Session s;
     s.devices.usbApi->present = {0, 2};
+    s.devices.usbApi->described[2] = {2, "Fake Corp", "Label Printer"};
     s.devices.usbPrinter->printers = 1;  // not offered while API-mode devices are there
     auto dialog = s.show();
-    QCOMPARE(items(dialog->CbUSBName), QStringList({"DUVUD-1", "DUVUD-3"}));
+    QCOMPARE(items(dialog->CbUSBName), QStringList({"DUVUD-1", "DUVUD-3 (Fake Corp Label Printer)"}));
     QVERIFY(!dialog->RbUSB->isHidden());
     QVERIFY(dialog->RbUSB->isEnabled());
     QVERIFY(dialog->RbUSB_PrinterMode->isHidden());
-    QCOMPARE(s.devices.usbApi->count("close(100)"), 1);  // listed, then closed at once
-    QCOMPARE(s.devices.usbApi->count("close(102)"), 1);
+    QCOMPARE(s.devices.usbApi->calls, std::vector<std::string>{"list"});  // listing opens nothing
 
     dialog->RbUSB->setChecked(true);
     dialog->CbUSBName->setCurrentIndex(1);
@@ -560,6 +572,9 @@ void PortSetDialogTest::usbOpenFailures()
         dialog->CbConnectClick();
 
         QCOMPARE(s.prompter.texts(), QStringList{CantOpenUsb});
+        // API mode says why in the status bar.
+        QCOMPARE(s.host.statusDetail,
+                 printerMode ? QString() : QString("DUVUD-2: in use by the kernel's usb-storage driver"));
         QCOMPARE(s.prompter.messages[0].caption, QString("PortSet"));
         QCOMPARE(s.prompter.messages[0].icon, MsgIcon::Information);
         QCOMPARE(s.host.portStatus, QString("Port Name: "));
@@ -569,6 +584,38 @@ void PortSetDialogTest::usbOpenFailures()
         QVERIFY(dialog->CbConnect->isEnabled());
         QCOMPARE(s.state.SavedDialogSettings.usbIndex, -1);  // nothing saved
     }
+}
+
+void PortSetDialogTest::allowedVendorDevicesAreKeptAndListed()
+{
+    {
+        Session s;
+        auto dialog = s.show();
+        QVERIFY(dialog->EtUsbIds->text().isEmpty());
+        QVERIFY(s.devices.usbApi->allowed.empty());
+        QVERIFY(!dialog->RbUSB->isEnabled());
+
+        // A bad entry is refused and changes nothing.
+        dialog->EtUsbIds->setText("1234:5678, 12345678");
+        dialog->EtUsbIdsEditingFinished();
+        QCOMPARE(s.prompter.texts(),
+                 QStringList{"Not a USB device id (VID:PID, for example 1234:5678): 12345678"});
+        QCOMPARE(s.prompter.messages[0].icon, MsgIcon::Error);
+        QVERIFY(s.devices.usbApi->allowed.empty());
+
+        // A good list is passed on, and the printers it admits are listed at once.
+        s.devices.usbApi->present = {0};
+        dialog->EtUsbIds->setText(" 1234:5678,ABCD:1 ");
+        dialog->EtUsbIdsEditingFinished();
+        QCOMPARE(dialog->EtUsbIds->text(), QString("1234:5678, abcd:0001"));
+        QCOMPARE(s.devices.usbApi->allowed, (std::vector<UsbDeviceId>{{0x1234, 0x5678}, {0xABCD, 0x0001}}));
+        QCOMPARE(items(dialog->CbUSBName), QStringList{"DUVUD-1"});
+        QVERIFY(dialog->RbUSB->isEnabled());
+    }
+    Session next;  // the next showing, as in the next run of the program
+    auto dialog = next.show();
+    QCOMPARE(dialog->EtUsbIds->text(), QString("1234:5678, abcd:0001"));
+    QCOMPARE(next.devices.usbApi->allowed, (std::vector<UsbDeviceId>{{0x1234, 0x5678}, {0xABCD, 0x0001}}));
 }
 
 QTEST_MAIN(PortSetDialogTest)
