@@ -93,17 +93,21 @@ double SendLargeFilePeakRss()
     std::remove(path.c_str());
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         Fail("lumetra-cli send did not succeed");
-    if (printer.transcript().size() != 64u << 20)
-        Fail("the printer did not receive every byte of the file");
+    if (!printer.waitForReceived(64u << 20, 10000))
+        Fail("the printer received " + std::to_string(printer.transcript().size()) + " bytes of the file");
     return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
 }
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    std::printf("send_115200_vs_line_rate: %.3f fraction\n", SendAtLineRate(115200));
-    std::printf("send_9600_vs_line_rate: %.3f fraction\n", SendAtLineRate(9600));
+    // "rss" alone: only the memory figure, which takes seconds instead of minutes.
+    const bool rssOnly = argc > 1 && std::string(argv[1]) == "rss";
+    if (!rssOnly) {
+        std::printf("send_115200_vs_line_rate: %.3f fraction\n", SendAtLineRate(115200));
+        std::printf("send_9600_vs_line_rate: %.3f fraction\n", SendAtLineRate(9600));
+    }
     std::printf("send_64MiB_peak_rss: %.1f MiB\n", SendLargeFilePeakRss());
     return 0;
 }

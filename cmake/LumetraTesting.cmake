@@ -15,7 +15,7 @@ endfunction()
 function(lumetra_qtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS} ${ARG_SOURCES}
-    ${PROJECT_SOURCE_DIR}/tests/support/QtThreadSanitizer.cpp)
+    ${PROJECT_SOURCE_DIR}/tests/support/QtThreadSanitizer.cpp ${PROJECT_SOURCE_DIR}/tests/support/ScratchConfig.cpp)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PRIVATE lumetra_gui lumetra_test_support lumetra_gui_test_support Qt6::Test ${ARG_LIBS})
   add_test(NAME ${name} COMMAND ${name})

@@ -41,6 +41,14 @@ std::optional<std::string> ParsedArgs::value(std::string_view name) const
     return it->second;
 }
 
+std::vector<std::string> ParsedArgs::values(std::string_view name) const
+{
+    std::vector<std::string> given;
+    for (auto [it, end] = allValues_.equal_range(name); it != end; ++it)
+        given.push_back(it->second);
+    return given;
+}
+
 ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionList> lists)
 {
     const OptionLookup lookup(lists);
@@ -71,6 +79,8 @@ ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionLi
         if (!option)
             throw UsageError("unknown option '" + arg + "'");
         const std::string shown = "--" + std::string(option->name);
+        if (!option->repeatable && parsed.has(option->name))
+            throw UsageError("option '" + shown + "' given twice");
         if (option->valueName.empty()) {
             if (inlineValue)
                 throw UsageError("option '" + shown + "' takes no value");
@@ -83,6 +93,7 @@ ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionLi
             inlineValue = args[++i];
         }
         parsed.values_[std::string(option->name)] = *inlineValue;
+        parsed.allValues_.emplace(std::string(option->name), *inlineValue);
     }
     return parsed;
 }

@@ -92,6 +92,10 @@ void RefuseSpecialFile(const std::string& path)
 
 ByteString CheckedCompactHex(ByteView hexView, std::string_view caption)
 {
+    if (hexView.size() > kLongestHexView) {
+        Tell(caption, "Input too long, a hex view holds at most " + std::to_string(kLongestHexView) + " characters");
+        throw CommandEnds{ExitUsage};
+    }
     ByteString compact;
     if (const int code = CompactHex(hexView, compact); code < 0) {
         Tell(caption, SendCheckMessage(code));

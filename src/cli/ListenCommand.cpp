@@ -23,6 +23,8 @@ constexpr OptionInfo Options[] = {
     {"seconds", 's', "N", "stop after N seconds instead of at an interrupt"},
 };
 
+constexpr std::string_view ListenCaption = "Listen";
+
 // The receive thread's pace: a quiet poll of this length also ends a burst.
 constexpr int PollMs = 100;
 
@@ -77,8 +79,8 @@ int Run(const ParsedArgs& args)
     const auto deadline = seconds ? Clock::now() + std::chrono::seconds(seconds) : Clock::time_point::max();
     ReceivedStream stream(args.has("hex"));
     // From here on nothing the printer sends is thrown away.
-    Tell("Listen", seconds ? "Receiving for " + std::to_string(seconds) + " seconds."
-                           : std::string("Receiving until interrupted (Ctrl+C)."));
+    Tell(ListenCaption, seconds ? "Receiving for " + std::to_string(seconds) + " seconds."
+                                : std::string("Receiving until interrupted (Ctrl+C)."));
     while (!interrupted) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
@@ -87,12 +89,17 @@ int Run(const ParsedArgs& args)
             Show(stream.flush());
             if (link.ConnectionLost()) {
                 Show(stream.finish());
-                Tell("Listen", "The printer hung up.");
+                Tell(ListenCaption, "The printer hung up.");
                 return ExitPrinterFailure;
             }
             continue;
         }
         const ByteString got = link.PortRead();
+        if (!link.PortOpen) {  // a USB printer that went away ends the connection
+            Show(stream.finish());
+            Tell(ListenCaption, "The printer is gone: the USB connection ended.");
+            return ExitPrinterFailure;
+        }
         if (got.empty())
             Pause(PollMs);  // announced but nothing to read (a hung-up line): do not spin
         else

@@ -21,7 +21,10 @@ constexpr OptionInfo Options[] = {
     {"stop-bits", 0, "BITS", "1 or 2; default 1"},
     {"flow", 0, "FLOW", "dtr/dsr or xon/xoff; default dtr/dsr"},
     {"no-test", 0, "", "open a serial or network port without the communication test"},
+    {"usb-id", 0, "VID:PID", "also count this vendor-specific USB device as a printer (repeatable)", true},
 };
+// The last of Options.
+constexpr OptionList UsbIdOption{Options + std::size(Options) - 1, 1};
 
 bool SameLetters(std::string_view a, std::string_view b)
 {
@@ -68,6 +71,20 @@ int32_t UsbNumber(std::string_view text, std::string_view prefix)
 }  // namespace
 
 OptionList ConnectionOptions() { return Options; }
+OptionList UsbIdOptions() { return UsbIdOption; }
+
+std::vector<UsbDeviceId> AllowedUsbIdsFrom(const ParsedArgs& args)
+{
+    std::vector<UsbDeviceId> ids;
+    for (const std::string& text : args.values("usb-id")) {
+        const auto id = ParseUsbDeviceId(text);
+        if (!id)
+            throw UsageError("--usb-id needs a vendor and product id as VID:PID (for example 1234:5678), not '" + text
+                             + "'");
+        ids.push_back(*id);
+    }
+    return ids;
+}
 
 PortChoice PortChoiceFrom(const ParsedArgs& args)
 {
@@ -82,6 +99,7 @@ PortChoice PortChoiceFrom(const ParsedArgs& args)
     };
     // Only a serial or network port is tested, as the dialog tests them.
     const bool test = !args.has("no-test");
+    choice.allowedUsbIds = AllowedUsbIdsFrom(args);
     const std::string name = args.value("port").value_or(ComNameItems().front());
 
     constexpr std::string_view NetworkPrefix = "tcp:";

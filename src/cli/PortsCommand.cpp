@@ -5,25 +5,33 @@
 
 #include "cli/CliStatus.h"
 #include "cli/Command.h"
-#include "printer/Connect.h"
+#include "cli/PortOptions.h"
 #include "link/PortLink.h"
 #include "printer/PortNames.h"
 
 namespace {
 
-void PrintLine(const std::string& port, const std::string& shownAs = {})
+// The port, then the name the dialog shows and what the printer calls
+// itself, each after a tab when there is one.
+void PrintLine(const std::string& port, const std::string& shownAs = {}, const std::string& description = {})
 {
-    const std::string line = shownAs.empty() ? port + "\n" : port + "\t" + shownAs + "\n";
+    std::string line = port;
+    for (const std::string* field : {&shownAs, &description})
+        if (!field->empty())
+            line += "\t" + *field;
+    line += "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
-// As the dialog finds them: the API-mode devices, and the printer-mode
-// printers only when there is no API-mode device.
-void ListUsb(PortLink& link)
+// As the dialog finds them: the API-mode printers, and the printer-mode
+// printers only when there is no API-mode printer.
+void ListUsb(PortLink& link, std::vector<UsbDeviceId> allowed)
 {
-    const std::vector<int32_t> apiDevices = FindUsbApiDevices(link.usbApi());
-    for (const int32_t index : apiDevices)
-        PrintLine("usb:" + std::to_string(index + 1), UsbApiEntryName(index));
+    link.usbApi().setAllowedVendorDevices(std::move(allowed));
+    const std::vector<UsbApiDevice> apiDevices = link.usbApi().list();
+    for (const UsbApiDevice& device : apiDevices)
+        PrintLine("usb:" + std::to_string(device.index + 1), UsbApiEntryName(device.index),
+                  UsbDeviceDescription(device));
     if (!apiDevices.empty())
         return;
     const int32_t printers = link.usbPrinter().count();
@@ -34,12 +42,13 @@ void ListUsb(PortLink& link)
 int Run(const ParsedArgs& args)
 {
     ExpectArguments(args, 0, "");
+    std::vector<UsbDeviceId> allowed = AllowedUsbIdsFrom(args);
     for (const std::string& device : ListSerialDevices())
         PrintLine(device);
     for (const LptChoice& lpt : LptChoices)
         PrintLine(std::string(lpt.item));
     PortLink link;
-    ListUsb(link);
+    ListUsb(link, std::move(allowed));
     std::fflush(stdout);
     return ExitSuccess;
 }
@@ -53,8 +62,11 @@ const Command PortsCommand{
     "Lists the ports the port settings dialog offers, one per line, in the form\n"
     "--port takes: the serial devices present (ttyUSB, ttyACM, ttyS, their stable\n"
     "by-id names and the virtual printer's link), LPT1 and LPT2, and the USB\n"
-    "printers found, followed by a tab and the name the dialog shows for them.",
-    {},
+    "printers found, followed by a tab and the name the dialog shows for them,\n"
+    "and for API-mode printers another tab and their maker and product when known.\n"
+    "API mode lists printer-class devices, and vendor-specific devices named with\n"
+    "--usb-id; listing opens no USB device.",
+    UsbIdOptions(),
     false,
     Run,
 };

@@ -23,6 +23,8 @@ PrinterSession::~PrinterSession()
 
 bool PrinterSession::open()
 {
+    // API mode counts the vendor-specific devices the options allow as printers.
+    link_->usbApi().setAllowedVendorDevices(choice_.allowedUsbIds);
     const Outcome outcome = Connect(*link_, choice_);
     TellOutcome(PortSetCaption, outcome);
     return outcome.ok();

@@ -42,10 +42,14 @@ std::string ProgramHelp()
     text += OptionsHelp(ConnectionOptions());
     text += "\nPorts: COMn opens /dev/ttyS<n-1>; a path opens that serial device; LPT1 and\n"
             "LPT2 are the parallel ports at 378 and 278; usb:N is DUVUD-N in API mode,\n"
-            "usb-printer:N the Nth printer in printer mode.  'ports' lists them.\n"
+            "usb-printer:N the Nth printer in printer mode.  'ports' lists them.  API mode\n"
+            "counts printer-class USB devices, and vendor-specific ones named with --usb-id.\n"
             "tcp:HOST:PORT is a network printer (HOST a name, an IPv4 address or an IPv6\n"
             "address in brackets, as tcp:[fe80::1]:9100); tcp:HOST alone uses port 9100.\n\n"
-            "Run '" + std::string(Program) + " COMMAND --help' for a command's options.\n";
+            "USB time-outs: in API mode a write may take 5 s, and 120 s for each block of\n"
+            "a download or upgrade; in printer mode every write may take 45 s.\n\n"
+            "Run '" + std::string(Program) + " COMMAND --help' for a command's options,\n"
+            "'" + std::string(Program) + " --version' for the version.\n";
     return text;
 }
 
@@ -97,6 +101,10 @@ int Run(std::vector<std::string> args)
         const std::string& arg = args[commandAt++];
         if (arg == "--help" || arg == "-h") {
             Print(ProgramHelp());
+            return ExitSuccess;
+        }
+        if (arg == "--version") {
+            Print(std::string(Program) + " " + LUMETRA_VERSION + "\n");
             return ExitSuccess;
         }
         if (OptionTakesNextArgument(arg)) {

@@ -202,8 +202,9 @@ int CompactHex(ByteView hexView, ByteString& compact)
 {
     compact.clear();
     // The result carries the compact length, which is at most one more than
-    // the input's; a longer input could not be reported.
-    if (hexView.size() >= static_cast<std::size_t>(INT_MAX))
+    // the input's.
+    static_assert(kLongestHexView < static_cast<std::size_t>(INT_MAX));
+    if (hexView.size() > kLongestHexView)
         return kBadCharacter;
     compact.reserve(hexView.size() + 1);
 

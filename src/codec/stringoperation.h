@@ -4,6 +4,8 @@
 // Escape text: every character is its own byte, except "<\xHH>" which is the
 // byte HH; a line break is CR LF.  Hex view: "HH " per byte, line breaks allowed.
 // Compact hex: a checked hex view, digit pairs with only line breaks between.
+#include <cstddef>
+
 #include "codec/ByteString.h"
 
 ByteString TextToBytes(ByteView text);
@@ -22,7 +24,10 @@ ByteString TextToHex(ByteView text);
 // line break counts 2), -1 for a character that is not allowed (a CR or LF
 // outside a CR LF pair included), -2 for a group of more than two digits; the
 // first fault from the left decides.  On -1 and -2 `compact` is left empty.
+// A hex view longer than kLongestHexView is refused with -1: the result could
+// not carry its compact length.
 int CompactHex(ByteView hexView, ByteString& compact);
+inline constexpr std::size_t kLongestHexView = 0x7FFFFFFE;
 
 // Both take compact hex as produced by CompactHex; other input converts
 // without error and without reading outside it, to no useful result.

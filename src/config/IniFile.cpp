@@ -40,12 +40,14 @@ std::optional<std::string_view> SectionName(std::string_view line)
     return Trim(line.substr(1, close - 1));
 }
 
-// The key of a "key=value" line (a line without "=" is a key with no value).
+// The key of a "key=value" line.  A line without "=" names no key, so a
+// lookup of that name falls back to its default as the profile functions do.
 std::optional<std::string_view> KeyName(std::string_view line)
 {
-    if (SectionName(line))
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos || SectionName(line))
         return std::nullopt;
-    const std::string_view key = Trim(line.substr(0, line.find('=')));
+    const std::string_view key = Trim(line.substr(0, equals));
     if (key.empty())
         return std::nullopt;
     return key;
@@ -82,22 +84,21 @@ IniFile::Line::Line(std::string lineText, std::string lineEnding)
 
 IniFile IniFile::Parse(std::string_view bytes)
 {
+    // A line ends at CR LF, LF or a lone CR (older editors), and keeps its
+    // own ending so that rewritten files change only the lines written.
     IniFile file;
     size_t start = 0;
     while (start < bytes.size()) {
-        const auto newline = bytes.find('\n', start);
-        if (newline == std::string_view::npos) {
+        const auto end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
             file.lines_.push_back({std::string(bytes.substr(start)), ""});
             break;
         }
-        std::string_view text = bytes.substr(start, newline - start);
-        std::string ending = "\n";
-        if (!text.empty() && text.back() == '\r') {
-            text.remove_suffix(1);
-            ending = "\r\n";
-        }
-        file.lines_.push_back({std::string(text), ending});
-        start = newline + 1;
+        const bool crLf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+        const size_t endingSize = crLf ? 2 : 1;
+        file.lines_.push_back({std::string(bytes.substr(start, end - start)),
+                               std::string(bytes.substr(end, endingSize))});
+        start = end + endingSize;
     }
     return file;
 }

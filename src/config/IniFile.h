@@ -18,8 +18,8 @@ public:
 
     // The first matching section's first matching key: its value, trimmed of
     // blanks and one pair of enclosing ' or " quotes; the empty text for a
-    // key with nothing after "=" (or no "=" at all); `defaultValue` when the
-    // section or the key is missing.
+    // key with nothing after "="; `defaultValue` when the section or the key
+    // is missing (a line without "=" is no key).
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
 
@@ -39,7 +39,7 @@ private:
         Line(std::string text, std::string ending);
 
         std::string text;    // without its line end
-        std::string ending;  // "\r\n", "\n" or "" (last line without one)
+        std::string ending;  // "\r\n", "\n", "\r" or "" (last line without one)
         bool header;         // a "[section]" line
         std::string name;    // the section's name, or the key of a key line; empty otherwise
     };

@@ -19,7 +19,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
 
     auto* icon = new QLabel;
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
-    auto* name = new QLabel("Lumetra.exe");
+    auto* name = new QLabel("Lumetra");
     name->setObjectName("ProductName");
     auto* version = new QLabel("Version Info: 1.10");
     version->setObjectName("Version");

@@ -1,9 +1,13 @@
 #include "gui/ByteTextEdit.h"
 
+#include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 
 #include "gui/DisplayText.h"
 
@@ -25,9 +29,104 @@ qsizetype EndAfterSpace(QStringView text, qsizetype start, qsizetype room)
     return 0;
 }
 
+bool EndsInSoftBreak(const QTextBlock& block)
+{
+    return block.isValid() && block.next().isValid() && block.text().endsWith(SoftBreakMark);
+}
+
+// The caret stands just before a soft break's mark.
+bool BeforeSoftBreak(const QTextCursor& caret)
+{
+    const QTextBlock block = caret.block();
+    return EndsInSoftBreak(block) && caret.positionInBlock() == block.length() - 2;
+}
+
+// The caret stands at the start of the block that continues a soft-broken one.
+bool AfterSoftBreak(const QTextCursor& caret)
+{
+    return caret.atBlockStart() && EndsInSoftBreak(caret.block().previous());
+}
+
 } // namespace
 
-ByteTextEdit::ByteTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+ByteTextEdit::ByteTextEdit(QWidget* parent) : QPlainTextEdit(parent)
+{
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &ByteTextEdit::keepCaretOutOfSoftBreaks);
+}
+
+void ByteTextEdit::keepCaretOutOfSoftBreaks()
+{
+    QTextCursor caret = textCursor();
+    const QTextBlock block = caret.block();
+    if (caret.hasSelection() || !EndsInSoftBreak(block) || caret.positionInBlock() != block.length() - 1)
+        return;
+    caret.movePosition(QTextCursor::PreviousCharacter);
+    setTextCursor(caret);
+}
+
+void ByteTextEdit::keyPressEvent(QKeyEvent* event)
+{
+    QTextCursor caret = textCursor();
+    if (!caret.hasSelection() && event->modifiers() == Qt::NoModifier) {
+        // Beside a soft break, the neighbouring character is the one across it.
+        if (event->key() == Qt::Key_Backspace && AfterSoftBreak(caret) && !isReadOnly()) {
+            caret.movePosition(QTextCursor::PreviousCharacter, QTextCursor::MoveAnchor, 2);
+            caret.deletePreviousChar();
+            setTextCursor(caret);
+            return;
+        }
+        if (event->key() == Qt::Key_Delete && BeforeSoftBreak(caret) && !isReadOnly()) {
+            caret.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, 2);
+            caret.deleteChar();
+            caret.movePosition(QTextCursor::PreviousCharacter, QTextCursor::MoveAnchor, 2);
+            setTextCursor(caret);
+            return;
+        }
+        if (event->key() == Qt::Key_Right && BeforeSoftBreak(caret)) {
+            caret.movePosition(QTextCursor::NextBlock);
+            setTextCursor(caret);
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+QRect ByteTextEdit::softBreakMarkRect(const QTextBlock& block) const
+{
+    if (!EndsInSoftBreak(block) || !block.isVisible() || !block.layout() || block.layout()->lineCount() == 0)
+        return {};
+    const QTextLine last = block.layout()->lineAt(block.layout()->lineCount() - 1);
+    const QRectF blockRect = blockBoundingGeometry(block).translated(contentOffset());
+    const int size = fontMetrics().height() * 2 / 3;
+    const int x = int(blockRect.left() + last.x() + last.naturalTextWidth()) + 3;
+    const int y = int(blockRect.top() + last.y() + (last.height() - size) / 2);
+    return {x, y, size, size};
+}
+
+void ByteTextEdit::paintEvent(QPaintEvent* event)
+{
+    QPlainTextEdit::paintEvent(event);
+    // A hooked arrow, as editors mark a wrapped line, in the disabled text colour.
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette().color(QPalette::Disabled, QPalette::Text), 1.5));
+    const int bottom = event->rect().bottom();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        if (blockBoundingGeometry(block).translated(contentOffset()).top() > bottom)
+            break;
+        const QRect mark = softBreakMarkRect(block);
+        if (mark.isEmpty())
+            continue;
+        QPainterPath arrow;
+        arrow.moveTo(mark.right(), mark.top());
+        arrow.lineTo(mark.right(), mark.center().y());
+        arrow.lineTo(mark.left(), mark.center().y());
+        arrow.moveTo(mark.left() + mark.width() / 3, mark.top() + mark.height() / 6);
+        arrow.lineTo(mark.left(), mark.center().y());
+        arrow.lineTo(mark.left() + mark.width() / 3, mark.bottom() - mark.height() / 6);
+        painter.drawPath(arrow);
+    }
+}
 
 QString ByteTextEdit::WithoutSoftBreaks(QString shown)
 {

@@ -10,6 +10,11 @@
 // separators (U+2028), and a longer line is split by soft breaks (a zero-width
 // space before a paragraph break).  Either way the text, the clipboard and
 // the files see plain line breaks and nothing of the soft breaks.
+//
+// A soft break must not pass for a line break (in the hex view a line break
+// stands for 0D 0A): the line before one ends in a continuation mark, the
+// caret never rests inside one, and Backspace and Delete beside one remove
+// the character beyond it.
 #include <QPlainTextEdit>
 
 #include "codec/ByteString.h"
@@ -39,7 +44,18 @@ public:
     // `usedInBlock` characters stand before it in the block it starts in.
     static QString WithSoftBreaks(QStringView text, qsizetype usedInBlock = 0);
 
+    // Where the continuation mark of `block` is painted (viewport
+    // coordinates); empty when the block ends in no soft break.
+    QRect softBreakMarkRect(const QTextBlock& block) const;
+
 protected:
     QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Moves a caret left between a soft break's mark and its paragraph break
+    // to just before the mark.
+    void keepCaretOutOfSoftBreaks();
 };

@@ -34,10 +34,11 @@ void tell(QWidget* parent, const QString& text)
 
 } // namespace
 
-TDownDialog::TDownDialog(PortLink& link, QWidget* parent)
+TDownDialog::TDownDialog(PortLink& link, DownloadKind kind, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , link_(link)
+    , kind_(kind)
 {
     setWindowTitle("DownLoad File");
     setFixedSize(432, 130);
@@ -48,6 +49,9 @@ TDownDialog::TDownDialog(PortLink& link, QWidget* parent)
     Button1 = new QPushButton("Open");
     BtDownLoad = new QPushButton("DownLoad");
     BtDownLoad->setEnabled(false);
+    BtStop = new QPushButton("Stop");
+    BtStop->setObjectName("BtStop");
+    BtStop->setEnabled(false);
     ProcessBar = new QProgressBar;
     ProcessBar->setRange(0, 100);
     ProcessBar->setValue(0);
@@ -59,10 +63,14 @@ TDownDialog::TDownDialog(PortLink& link, QWidget* parent)
     auto* top = new QVBoxLayout(this);
     top->addLayout(row);
     top->addStretch();
-    top->addWidget(ProcessBar);
+    auto* progress = new QHBoxLayout;
+    progress->addWidget(ProcessBar, 1);
+    progress->addWidget(BtStop);
+    top->addLayout(progress);
 
     connect(Button1, &QPushButton::clicked, this, &TDownDialog::Button1Click);
     connect(BtDownLoad, &QPushButton::clicked, this, &TDownDialog::BtDownLoadClick);
+    connect(BtStop, &QPushButton::clicked, this, &TDownDialog::BtStopClick);
 }
 
 TDownDialog::~TDownDialog() = default;
@@ -95,13 +103,33 @@ void TDownDialog::BtDownLoadClick()
     }
 
     downloading_ = true;
+    stopRequested_ = false;
     Button1->setEnabled(false);
     BtDownLoad->setEnabled(false);
-    present(sendWhilePainting(*file));
-    ProcessBar->setValue(0);
+    BtStop->setEnabled(true);
+    const Outcome outcome = sendWhilePainting(*file);
     downloading_ = false;
+    BtStop->setEnabled(false);
+    present(outcome);
+    ProcessBar->setValue(0);
     Button1->setEnabled(true);
     BtDownLoad->setEnabled(true);
+}
+
+void TDownDialog::BtStopClick()
+{
+    if (!downloading_ || stopRequested_)
+        return;
+    const QString question = kind_ == DownloadKind::Firmware
+        ? "Stop the firmware upgrade?\rThe printer may be left without working firmware until a firmware "
+          "file is downloaded to it again."
+        : "Stop the download?";
+    const MsgAnswer answer = prompts().message(this, Caption, question,
+                                               kind_ == DownloadKind::Firmware ? MsgIcon::Warning : MsgIcon::Question,
+                                               MsgButtons::YesNo);
+    // The download may have ended while the question was open.
+    if (answer == MsgAnswer::Yes && downloading_)
+        stopRequested_ = true;
 }
 
 // The writes run on a worker so that the window keeps painting while the GUI
@@ -119,6 +147,7 @@ Outcome TDownDialog::sendWhilePainting(DownloadFile& file)
             steps.push_back(percent);
         },
         [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); },
+        &stopRequested_,
     };
     Outcome result;
     const std::string path = EtDownFile->text().toStdString();
@@ -166,16 +195,20 @@ void TDownDialog::present(const Outcome& outcome)
 
 void TDownDialog::reject()
 {
-    if (!downloading_)
+    if (downloading_)
+        BtStopClick();
+    else
         QDialog::reject();
 }
 
 void TDownDialog::closeEvent(QCloseEvent* event)
 {
-    if (downloading_)
+    if (downloading_) {
         event->ignore();
-    else
+        BtStopClick();
+    } else {
         QDialog::closeEvent(event);
+    }
 }
 
 void TDownDialog::keyPressEvent(QKeyEvent* event)
@@ -185,9 +218,9 @@ void TDownDialog::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void ShowDownloadDialog(PortLink& link, QWidget* parent)
+void ShowDownloadDialog(PortLink& link, DownloadKind kind, QWidget* parent)
 {
-    TDownDialog dialog(link, parent);
+    TDownDialog dialog(link, kind, parent);
     // Modal to the main window only, so that the manual F1 opens stays usable.
     dialog.setWindowModality(Qt::WindowModal);
     dialog.exec();

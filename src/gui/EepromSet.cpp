@@ -44,7 +44,7 @@ QStringList DialogFilters(const char* filter)
 TFormEeprom::TFormEeprom(PortLink& link, ConfigState& config, const PortSetState& ports, MainWindowHost& host,
                          QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       link_(link),
       ports_(ports),
       host_(host),

@@ -62,6 +62,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;  // FormShortCut: F1 opens the help
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Bound {
@@ -69,6 +70,8 @@ private:
         QWidget* widget;
         ControlKind kind;
     };
+
+    QPoint contentOffset_;  // where the centred panel and buttons stand from their first-start places
 
     void buildLayout();
     void buildPanel();

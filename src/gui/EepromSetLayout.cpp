@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QResizeEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -136,12 +137,27 @@ QString AddressHint(std::string_view control)
 
 void TFormEeprom::buildLayout()
 {
-    setFixedSize(ClientWidth, ClientHeight);
+    // The first-start size is the smallest; a larger window centres the
+    // panel and its buttons, and the status bar spans the bottom.
+    setMinimumSize(ClientWidth, ClientHeight);
+    resize(ClientWidth, ClientHeight);
     setFont(QFont("Arial", 9));
     buildButtonRow();
     buildPanel();
     buildStatusBar();
     setTabOrder();
+}
+
+void TFormEeprom::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    const QPoint offset((width() - ClientWidth) / 2, (height() - ClientHeight) / 2);
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child != StatusBar1 && !child->isWindow())
+            child->move(child->pos() + offset - contentOffset_);
+    }
+    contentOffset_ = offset;
+    StatusBar1->setGeometry(0, height() - StatusHeight, width(), StatusHeight);
 }
 
 void TFormEeprom::buildButtonRow()

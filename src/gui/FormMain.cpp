@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
@@ -20,10 +21,12 @@
 #include "gui/EepromSet.h"
 #include "link/PortLink.h"
 #include "gui/PortSet.h"
+#include "gui/PortSetMemory.h"
 #include "gui/About.h"
 #include "gui/ByteTextEdit.h"
 #include "gui/CommandFile.h"
 #include "gui/DownLoad.h"
+#include "gui/ElidedLabel.h"
 #include "gui/MaintenanceCommands.h"
 #include "printer/PrinterHost.h"
 #include "texts/Texts.h"
@@ -46,7 +49,7 @@ TMainForm::TMainForm(PortLink& link, QWidget* parent)
 {
     setWindowTitle(AppName);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(QFont("Arial", 9));
 
     buildActions();
@@ -64,19 +67,23 @@ TMainForm::TMainForm(PortLink& link, QWidget* parent)
     setCentralWidget(client);
 
     maintenance_ = std::make_unique<MaintenanceCommands>(link_, *this, btnResert,
-                                                         [this] { m_downLoadClick(); });
+                                                         [this] { showDownload(DownloadKind::Firmware); });
     Timer1 = new QTimer(this);
     Timer1->setInterval(500);
     connectHandlers();
 
-    applyLayout(false);
     m_commonMode->setEnabled(false);
     Bt_commmode->setEnabled(false);
     BT_rwMode->setEnabled(false);
     m_previous->setEnabled(false);
     link_.PortOpen = false;
+    portSettings_.LastConnection = LoadLastConnection();
 
+    // The first-start size is the smallest; the window may grow from there.
+    resize(ClientWidth, menuBar()->sizeHint().height() + ClientHeight);
+    setMinimumSize(size());
     setWindowHeightForStatusBar();
+    applyLayout(false);
     if (const QScreen* desktop = screen())
         move(desktop->availableGeometry().center() - rect().center());
     Timer1Timer();
@@ -366,6 +373,7 @@ void TMainForm::m_openClick()
         return;
     }
     MemoSend->setText8(PageFromBytes(*bytes, Cb_ShowHex->isChecked()));
+    pages.markSaved(*bytes);
 }
 
 QString TMainForm::askSaveName()
@@ -400,7 +408,8 @@ void TMainForm::saveShownPage(bool rememberName)
         if (rememberName)
             pages.SaveFileName = name.toStdString();
     }
-    saveBytes(bytes, name);
+    if (saveBytes(bytes, name))
+        pages.markSaved(bytes);
 }
 
 void TMainForm::m_saveClick()
@@ -500,6 +509,11 @@ void TMainForm::m_setEepromClick()
 
 void TMainForm::m_downLoadClick()
 {
+    showDownload(DownloadKind::File);
+}
+
+void TMainForm::showDownload(DownloadKind kind)
+{
     if (!link_.PortOpen) {
         ShowMessage(this, "Download", PortFirst, MsgIcon::None);
         return;
@@ -507,7 +521,7 @@ void TMainForm::m_downLoadClick()
     stopSending();  // a page's bytes must not mix into the file
     if (ReceiveAreaShown)
         stopReceiveThread();
-    ShowDownloadDialog(link_, this);
+    ShowDownloadDialog(link_, kind, this);
     if (ReceiveAreaShown)
         startReceiveThread();
 }
@@ -539,8 +553,11 @@ void TMainForm::Timer1Timer()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    if (prompts().message(this, "Exit", "Are you sure to exit Lumetra?", MsgIcon::Question,
-                          MsgButtons::OkCancel) != MsgAnswer::Ok) {
+    QString question = "Are you sure to exit Lumetra?";
+    const std::string unsaved = UnsavedPagesNote(pages.unsavedPages(MemoSend->text8(), Cb_ShowHex->isChecked()));
+    if (!unsaved.empty())
+        question += "\r" + QString::fromStdString(unsaved);
+    if (prompts().message(this, "Exit", question, MsgIcon::Question, MsgButtons::OkCancel) != MsgAnswer::Ok) {
         event->ignore();
         return;
     }

@@ -14,6 +14,7 @@
 #include "terminal/SendPages.h"
 
 class ByteTextEdit;
+class ElidedLabel;
 class MaintenanceCommands;
 class PortLink;
 class QAction;
@@ -23,6 +24,7 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 class Send_Thread;
+enum class DownloadKind;
 
 class TMainForm : public QMainWindow, public MainWindowHost {
     Q_OBJECT
@@ -108,8 +110,8 @@ public:
     QPushButton* Button9;        // "Clear"
     QPushButton* B_ReceiveSave;  // "Save"
     // Status bar panels 0 (port), 1 (detail) and 2 (time).
-    QLabel* statusPort;
-    QLabel* statusDetail;
+    ElidedLabel* statusPort;
+    ElidedLabel* statusDetail;
     QLabel* statusTime;
     QTimer* Timer1;
 
@@ -141,6 +143,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;  // the close query
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildActions();
@@ -161,6 +164,7 @@ private:
     QString askSaveName();
     void saveShownPage(bool rememberName);
     void stopSending();
+    void showDownload(DownloadKind kind);
     void sendFinished(int generation, bool writeFailed);
 
     PortLink& link_;

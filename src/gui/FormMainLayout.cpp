@@ -1,4 +1,6 @@
 // The main window's controls, menus, toolbars and its two layouts.
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -12,10 +14,11 @@
 #include <QVBoxLayout>
 
 #include "gui/ByteTextEdit.h"
+#include "gui/ElidedLabel.h"
 #include "gui/FormMain.h"
 #include "gui/Prompt.h"
-#include "texts/Texts.h"
 #include "gui/ToolbarIcons.h"
+#include "texts/Texts.h"
 
 namespace {
 
@@ -246,18 +249,20 @@ void TMainForm::buildReceivePanel()
 
 void TMainForm::buildStatusBar()
 {
-    const auto panel = [this](QLabel*& label, const char* name, int width) {
-        label = new QLabel;
+    // The port and the detail share the room (the port at least 150 pixels),
+    // each shortened in the middle when it does not fit; the time keeps its width.
+    const auto panel = [this](ElidedLabel*& label, const char* name, int minimumWidth, int stretch) {
+        label = new ElidedLabel;
         label->setObjectName(name);
-        label->setFixedWidth(width);
-        statusBar()->addWidget(label);
+        label->setMinimumWidth(minimumWidth);
+        statusBar()->addWidget(label, stretch);
     };
-    panel(statusPort, "statusPort", 150);
-    panel(statusDetail, "statusDetail", 450);
+    panel(statusPort, "statusPort", 150, 3);
+    panel(statusDetail, "statusDetail", 0, 2);
     statusTime = new QLabel;
     statusTime->setObjectName("statusTime");
-    statusBar()->addWidget(statusTime, 1);  // the last panel takes the rest, at least 50
-    statusTime->setMinimumWidth(50);
+    statusBar()->addPermanentWidget(statusTime);
+    statusTime->setMinimumWidth(statusTime->fontMetrics().horizontalAdvance("  Time: 00:00:00") + 8);
     statusBar()->setObjectName("MainStatusBar");
     statusBar()->setSizeGripEnabled(false);
     statusPort->setText(FromText(Texts::PortNameLabel));
@@ -265,26 +270,45 @@ void TMainForm::buildStatusBar()
 
 void TMainForm::applyLayout(bool receiveShown)
 {
+    // The layouts are drawn for the first-start size; room beyond it goes to
+    // the send area, shared half and half with the receive area when that shows.
+    const int extraWidth = std::max(0, width() - minimumWidth());
+    const int extraHeight = std::max(0, height() - minimumHeight());
+    const int sendExtra = receiveShown ? extraHeight / 2 : extraHeight;
     const SendPanelLayout& l = receiveShown ? ShownReceiveLayout : HiddenReceiveLayout;
-    Panel1->setMinimumHeight(l.panelHeight);
-    Panel1->setMaximumHeight(l.panelHeight > 0 ? l.panelHeight : QWIDGETSIZE_MAX);
+    const int panelHeight = l.panelHeight > 0 ? l.panelHeight + sendExtra : 0;
+    Panel1->setMinimumHeight(panelHeight);
+    Panel1->setMaximumHeight(panelHeight > 0 ? panelHeight : QWIDGETSIZE_MAX);
     Panel2->setVisible(receiveShown);
 
-    const int width = ClientWidth - 2 * Margin;
-    MemoSend->setGeometry(Margin, l.memoTop, width, l.memoHeight);
-    controlCharacterLabel->setGeometry(Margin, l.labelsTop, 110, LabelHeight);
+    const int clientWidth = ClientWidth + extraWidth;
+    Cb_ShowHex->move(clientWidth - Margin - HexBoxWidth, Cb_ShowHex->y());
+    MemoSend->setGeometry(Margin, l.memoTop, clientWidth - 2 * Margin, l.memoHeight + sendExtra);
+    const int buttonsTop = l.buttonsTop + sendExtra;
+    const int labelsTop = l.labelsTop + sendExtra;
+    controlCharacterLabel->setGeometry(Margin, labelsTop, 110, LabelHeight);
     int left = Margin + 115;
     for (QPushButton* b : {BtSOH, BtSTX, BtCR}) {
-        b->setGeometry(left, l.buttonsTop, ButtonWidth, ButtonHeight);
+        b->setGeometry(left, buttonsTop, ButtonWidth, ButtonHeight);
         left += ButtonWidth + 6;
     }
-    showPage->setGeometry(PageLabelLeft, l.labelsTop, ClientWidth - PageLabelLeft - Margin, LabelHeight);
+    showPage->setGeometry(PageLabelLeft + extraWidth, labelsTop, ClientWidth - PageLabelLeft - Margin, LabelHeight);
 }
 
 void TMainForm::setWindowHeightForStatusBar()
 {
-    // The window is 545 pixels high with the status bar and 520 without it,
-    // whatever height the style gives the bar itself.
-    const int fullHeight = menuBar()->sizeHint().height() + ClientHeight;
-    setFixedSize(ClientWidth, fullHeight - (m_statusBar->isChecked() ? 0 : StatusBarRoom));
+    // At its smallest (and at first start) the window is 545 pixels high with
+    // the status bar and 520 without it, whatever height the style gives the
+    // bar itself; a larger window keeps its extra room.
+    const int extraHeight = std::max(0, height() - minimumHeight());
+    const int smallest = menuBar()->sizeHint().height() + ClientHeight - (m_statusBar->isChecked() ? 0 : StatusBarRoom);
+    setMinimumSize(ClientWidth, smallest);
+    if (!isMaximized() && !isFullScreen())
+        resize(std::max(width(), ClientWidth), smallest + extraHeight);
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    applyLayout(ReceiveAreaShown);
 }

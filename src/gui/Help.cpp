@@ -31,7 +31,12 @@ QTextBrowser* OpenManual()
 
 QString HelpFilePath()
 {
-    return QDir(QApplication::applicationDirPath()).filePath(ManualFileName);
+    // Beside the program in a build folder; under share/doc once installed.
+    const QDir programFolder(QApplication::applicationDirPath());
+    const QString beside = programFolder.filePath(ManualFileName);
+    const QString installed =
+        QDir::cleanPath(programFolder.filePath(QStringLiteral("../share/doc/lumetra/") + ManualFileName));
+    return QFileInfo::exists(beside) || !QFileInfo::exists(installed) ? beside : installed;
 }
 
 QWidget* HelpWindow()

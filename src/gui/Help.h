@@ -11,7 +11,8 @@ inline constexpr const char* HelpWindowTitle = "Lumetra User's Manual";
 // opens it the first time.  There is never more than one.
 void ShowHelp();
 
-// The manual beside the program's executable.
+// The manual beside the program's executable, or where an installation puts
+// it (../share/doc/lumetra from the executable's folder).
 QString HelpFilePath();
 
 // The open manual window, or null.

@@ -77,19 +77,16 @@ void MaintenanceCommands::runQuery(const MaintenanceCommand& command, bool versi
     const bool receiveAreaWasShown = host_.receiveAreaShown();
     ByteString answer;
     const Outcome outcome = QueryPrinter(link_, *this, command, answer);
-    // After a failed write or a silent font or bitmap query the receive thread
-    // stays stopped until the receive area is shown again.
+    // After a failed write the receive thread stays stopped until the
+    // receive area is shown again.
     if (!outcome) {
         present(command, outcome, MsgIcon::None);
         return;
     }
-    const QString shown = BytesToDisplay(answer);
-    if (versionPrefix)
-        tell(command, FromText(Texts::VersionPrefix) + shown, MsgIcon::None);
-    else if (shown.isEmpty())
-        return;
-    else
-        tell(command, shown, MsgIcon::None);
+    QString shown = BytesToDisplay(answer);
+    if (shown.isEmpty())
+        shown = versionPrefix ? " " + FromText(Texts::NoAnswerShown) : FromText(Texts::NoAnswerShown);
+    tell(command, versionPrefix ? FromText(Texts::VersionPrefix) + shown : shown, MsgIcon::None);
     if (receiveAreaWasShown)
         host_.startReceiveThread();
 }

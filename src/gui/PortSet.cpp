@@ -8,9 +8,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSettings>
 #include <QVBoxLayout>
 
 #include "gui/Help.h"
@@ -22,12 +24,41 @@
 #include "texts/Texts.h"
 #include "link/PortLink.h"
 #include "gui/MainWindowHost.h"
+#include "gui/PortSetMemory.h"
 
 namespace {
 
 constexpr int32_t PortKinds = PortNetwork + 1;  // one radio button each
 
 QString fromStd(const std::string& s) { return QString::fromStdString(s); }
+
+// Where the user's allowed vendor-specific USB devices are kept between runs.
+const QString AllowedUsbIdsKey = QStringLiteral("usb/allowedVendorDevices");
+
+QSettings UserSettings() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Lumetra", "Lumetra"); }
+
+// The ids of a comma-separated list; `bad` gets the first entry that is none.
+std::vector<UsbDeviceId> ParseUsbIds(const QString& text, QString& bad)
+{
+    std::vector<UsbDeviceId> ids;
+    for (const QString& entry : text.split(',', Qt::SkipEmptyParts)) {
+        const auto id = ParseUsbDeviceId(entry.trimmed().toStdString());
+        if (!id) {
+            bad = entry.trimmed();
+            return {};
+        }
+        ids.push_back(*id);
+    }
+    return ids;
+}
+
+QString UsbIdsText(const std::vector<UsbDeviceId>& ids)
+{
+    QStringList texts;
+    for (const UsbDeviceId id : ids)
+        texts << fromStd(FormatUsbDeviceId(id));
+    return texts.join(", ");
+}
 QString fromView(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
 const QString Caption = fromView(Texts::PortSetCaption);
@@ -74,6 +105,7 @@ TSetPort::TSetPort(PortLink& link, PortSetState& state, MainWindowHost& host, QW
             if (on)
                 runClickHandler(type);
         });
+    connect(EtUsbIds, &QLineEdit::editingFinished, this, &TSetPort::EtUsbIdsEditingFinished);
     connect(CbConnect, &QPushButton::clicked, this, &TSetPort::CbConnectClick);
     connect(BitBtn2, &QPushButton::clicked, this, &TSetPort::BitBtn2Click);
 }
@@ -125,8 +157,14 @@ void TSetPort::buildLayout()
     (new QFormLayout(lptGroup))->addRow(FromText(Texts::PortNameLabel), CbLptName);
 
     CbUSBName = new QComboBox;
+    EtUsbIds = new QLineEdit;
+    EtUsbIds->setPlaceholderText("VID:PID, ...");
+    EtUsbIds->setToolTip("Vendor-specific USB devices to count as printers, as lsusb shows their ids "
+                         "(1234:5678), separated by commas. Printer-class devices need no entry.");
     auto* usbGroup = new QGroupBox("USB Setting");
-    (new QFormLayout(usbGroup))->addRow(FromText(Texts::PortNameLabel), CbUSBName);
+    auto* usbForm = new QFormLayout(usbGroup);
+    usbForm->addRow(FromText(Texts::PortNameLabel), CbUSBName);
+    usbForm->addRow("Vendor devices:", EtUsbIds);
 
     networkBox = new NetworkPortBox;
 
@@ -222,24 +260,38 @@ void TSetPort::FormShow()
 {
     CbLptName->setEnabled(false);
     const int32_t portType = link_.PortType;
-    const SavedPortSettings& saved = state_.SavedDialogSettings;
-    if (link_.PortOpen) {
-        CbPortName->setCurrentText(state_.ComDisplayName.empty() ? QStringLiteral("COM1")
-                                                                 : fromStd(state_.ComDisplayName));
+    // The open connection, else the last one that succeeded (only offered).
+    const RememberedConnection open{portType, state_.ComDisplayName, state_.SavedDialogSettings};
+    const RememberedConnection* offered = link_.PortOpen ? &open
+                                        : state_.LastConnection ? &*state_.LastConnection : nullptr;
+    const SavedPortSettings& saved = offered ? offered->settings : state_.SavedDialogSettings;
+    if (offered) {
+        CbPortName->setCurrentText(offered->serialName.empty() ? QStringLiteral("COM1")
+                                                               : fromStd(offered->serialName));
         CbBaud->setCurrentIndex(saved.baudIndex);
         CbDataBit->setCurrentIndex(saved.dataBitIndex);
         CbStopBit->setCurrentIndex(saved.stopBitIndex);
         CbFlowControl->setCurrentIndex(saved.flowControlIndex);
         CbParity->setCurrentIndex(saved.parityIndex);
         CbLptName->setCurrentIndex(saved.lptIndex);
-        if (portType >= PortSerial && portType < PortKinds)
-            selectRadio(portType);
+        if (offered->portType >= PortSerial && offered->portType < PortKinds)
+            selectRadio(offered->portType);
         CbTestSuccess->setChecked(saved.communicationTest);
     } else {
         CbBaud->setCurrentIndex(DefaultBaudIndex);
     }
     networkBox->setAddress(saved.networkHost, saved.networkPort);
 
+    QString bad;
+    const std::vector<UsbDeviceId> allowed = ParseUsbIds(UserSettings().value(AllowedUsbIdsKey).toString(), bad);
+    EtUsbIds->setText(UsbIdsText(allowed));
+    link_.usbApi().setAllowedVendorDevices(allowed);
+    showUsbChoices();
+}
+
+void TSetPort::showUsbChoices()
+{
+    const int32_t portType = link_.PortType;
     const bool usbMode = portType == PortUsbApi || portType == PortUsbPrinter;
     if (initUSB()) {
         RbUSB->setVisible(true);
@@ -273,8 +325,29 @@ void TSetPort::FormShow()
         CbUSBName->setEnabled(false);
     }
     // A saved entry that is gone now falls back to the first, like an unsaved one.
-    const int usbIndex = saved.usbIndex;
+    const int usbIndex = state_.SavedDialogSettings.usbIndex;
     CbUSBName->setCurrentIndex(usbIndex >= 0 && usbIndex < CbUSBName->count() ? usbIndex : 0);
+}
+
+void TSetPort::EtUsbIdsEditingFinished()
+{
+    QString bad;
+    std::vector<UsbDeviceId> ids = ParseUsbIds(EtUsbIds->text(), bad);
+    if (!bad.isEmpty()) {
+        ShowMessage(this, Caption, "Not a USB device id (VID:PID, for example 1234:5678): " + bad, MsgIcon::Error);
+        return;
+    }
+    EtUsbIds->setText(UsbIdsText(ids));
+    UserSettings().setValue(AllowedUsbIdsKey, EtUsbIds->text());
+    link_.usbApi().setAllowedVendorDevices(std::move(ids));
+    showUsbChoices();
+}
+
+std::string TSetPort::chosenUsbEntry() const
+{
+    // API-mode entries carry their name beside the text they show.
+    const QVariant name = CbUSBName->currentData();
+    return (name.isValid() ? name.toString() : CbUSBName->currentText()).toStdString();
 }
 
 bool TSetPort::initUSB()
@@ -284,8 +357,12 @@ bool TSetPort::initUSB()
         link_.Close(PortUsbApi);
     }
     CbUSBName->clear();
-    for (int32_t index : FindUsbApiDevices(link_.usbApi()))
-        CbUSBName->addItem(fromStd(UsbApiEntryName(index)));
+    // Each entry shows what the printer calls itself; the entry's name stays "DUVUD-N".
+    for (const UsbApiDevice& device : link_.usbApi().list()) {
+        const QString entry = fromStd(UsbApiEntryName(device.index));
+        const std::string description = UsbDeviceDescription(device);
+        CbUSBName->addItem(description.empty() ? entry : entry + " (" + fromStd(description) + ")", entry);
+    }
     if (CbUSBName->count() == 0)
         return false;
     CbUSBName->setCurrentIndex(0);
@@ -324,6 +401,10 @@ void TSetPort::CbConnectClick()
         link_.PortOpen = false;
     }
     saveSettings();
+    if (link_.PortOpen) {
+        state_.LastConnection = RememberedConnection{link_.PortType, state_.ComDisplayName, state_.SavedDialogSettings};
+        StoreLastConnection(*state_.LastConnection);
+    }
     CbConnect->setEnabled(true);
 }
 
@@ -363,7 +444,7 @@ std::optional<PortChoice> TSetPort::chosenPort()
     }
     case PortUsbApi:
     case PortUsbPrinter:
-        state_.UsbEntryName = CbUSBName->currentText().toStdString();
+        state_.UsbEntryName = chosenUsbEntry();
         if (state_.UsbEntryName.empty())
             return std::nullopt;
         choice.usbNumber = state_.DialogPortType == PortUsbApi ? UsbApiIndexOf(state_.UsbEntryName)
@@ -396,9 +477,6 @@ TSetPort::Attempt TSetPort::connectTo(const PortChoice& choice)
         host_.setStatusDetail(fromStd(outcome.detail));
         return Attempt::VerdictFailure;
     default:
-        // A parallel port that cannot be opened is a verdict, as a test that failed.
-        if (choice.type == PortParallel)
-            return Attempt::VerdictFailure;
         if (!outcome.detail.empty())
             host_.setStatusDetail(fromStd(outcome.detail));
         ShowMessage(this, Caption, fromStd(outcome.message), MsgIcon::Information);

@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class MainWindowHost;
@@ -38,6 +39,9 @@ public:
     QComboBox* CbLptName;
     QComboBox* CbUSBName;
     NetworkPortBox* networkBox;  // host and port of a network printer
+    // Vendor-specific USB devices (VID:PID) that count as printers; kept in
+    // the user's settings.
+    QLineEdit* EtUsbIds;
     QCheckBox* CbTestSuccess;
     QPushButton* CbConnect;  // OK
     QPushButton* BitBtn2;    // Cancel
@@ -51,6 +55,7 @@ public:
     void CbConnectClick();
     void BitBtn2Click();
     bool initUSB();
+    void EtUsbIdsEditingFinished();
 
     // Escape and the close box cancel as the Cancel button does, so an API-mode
     // connection closed while the dialog was up is always reopened.
@@ -66,6 +71,8 @@ private:
 
     void buildLayout();
     void setBoxesFor(int32_t dialogPortType);
+    void showUsbChoices();  // lists the USB printers and offers the mode that has some
+    std::string chosenUsbEntry() const;
     QRadioButton* radioFor(int32_t portType) const;  // RbCom, RbLpt, RbUSB, RbUSB_PrinterMode, RbNetwork
     void runClickHandler(int32_t portType);
     void selectRadio(int32_t portType);

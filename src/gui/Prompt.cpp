@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "gui/RecentFolders.h"
 #include "texts/AppErrorText.h"
 #include "texts/Texts.h"
 
@@ -34,13 +35,19 @@ public:
     QString openFileName(QWidget* parent, const QString& caption, const QString& filter,
                          QString* selectedFilter) override
     {
-        return QFileDialog::getOpenFileName(parent, caption, QString(), filter, selectedFilter);
+        const QString key = FileDialogKey("open", caption, filter);
+        const QString chosen = QFileDialog::getOpenFileName(parent, caption, LastFolder(key), filter, selectedFilter);
+        RememberFolder(key, chosen);
+        return chosen;
     }
 
     QString saveFileName(QWidget* parent, const QString& caption, const QString& filter,
                          QString* selectedFilter) override
     {
-        return QFileDialog::getSaveFileName(parent, caption, QString(), filter, selectedFilter);
+        const QString key = FileDialogKey("save", caption, filter);
+        const QString chosen = QFileDialog::getSaveFileName(parent, caption, LastFolder(key), filter, selectedFilter);
+        RememberFolder(key, chosen);
+        return chosen;
     }
 
     void beep() override { QApplication::beep(); }

@@ -22,8 +22,11 @@ ParallelChannel::ParallelChannel(ParallelRegisters& registers)
 bool ParallelChannel::open(const PortChoice& choice)
 {
     base_.store(choice.lptBase, std::memory_order_relaxed);
-    open_.store(true);
-    return true;
+    // A port that is not there would otherwise take every byte into the
+    // void, or hold a download until its time-out.
+    lastError_ = registers_.claim(choice.lptBase);
+    open_.store(lastError_.empty());
+    return lastError_.empty();
 }
 
 size_t ParallelChannel::write(const uint8_t* data, size_t count, uint32_t timeoutMs)

@@ -12,7 +12,8 @@ class ParallelChannel final : public Channel {
 public:
     explicit ParallelChannel(ParallelRegisters& registers);
 
-    // Records the port's base address; the registers are claimed on first use.
+    // Claims the port at choice.lptBase; false, with the reason, when the
+    // port is missing or held by another program.
     bool open(const PortChoice& choice) override;
     bool isOpen() const override { return open_.load(); }
     // Writes byte by byte; the deadline of each byte is timeoutMs from its start.
@@ -20,7 +21,7 @@ public:
     int read(uint8_t*, size_t) override { return 0; }
     bool waitForInput(int timeoutMs) override;
     size_t close(uint32_t timeoutMs) override;
-    std::string lastError() const override { return {}; }
+    std::string lastError() const override { return lastError_; }
 
     bool LptReady();
     void LptStrobe(uint8_t value);
@@ -30,4 +31,5 @@ private:
     ParallelRegisters& registers_;
     std::atomic<uint16_t> base_{0};
     std::atomic<bool> open_{false};
+    std::string lastError_;  // written by open() only
 };

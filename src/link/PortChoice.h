@@ -4,8 +4,10 @@
 // is touched by making one.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/SerialSettings.h"
+#include "platform/UsbDevices.h"
 
 // The port kinds, as PortType holds them.  A new kind takes the next number
 // and registers its channel in link/ChannelRegistry.cpp.
@@ -26,4 +28,5 @@ struct PortChoice {
     uint16_t lptBase = 0x378;       // parallel only: the port's base address
     int32_t usbNumber = -1;         // USB API: device index 0..7; USB printer: printer number 1..n
     bool communicationTest = true;  // ask the printer after opening (the kinds that carry answers)
+    std::vector<UsbDeviceId> allowedUsbIds;  // USB API: vendor-specific devices that count as printers
 };

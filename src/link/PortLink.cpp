@@ -68,13 +68,18 @@ bool PortLink::PortWrite(const uint8_t* data, int32_t count)
                                         WriteTimeoutMs.load(std::memory_order_relaxed));
     if (accepted == static_cast<size_t>(count))
         return true;
-    // A channel that closed itself on the failure has lost its device.
-    if (wasOpen && !port->isOpen()) {
-        if (std::atomic<int32_t>* handle = handleOf(type))
-            handle->store(-1);
-        PortOpen.store(false);
-    }
+    if (wasOpen && !port->isOpen())
+        lostConnection(type);
     return false;
+}
+
+// A channel that closed itself on a failure has lost its device: the next
+// command finds no port open and asks for one.
+void PortLink::lostConnection(int32_t type)
+{
+    if (std::atomic<int32_t>* handle = handleOf(type))
+        handle->store(-1);
+    PortOpen.store(false);
 }
 
 ByteString PortLink::PortRead()
@@ -83,7 +88,10 @@ ByteString PortLink::PortRead()
     if (!port)
         return {};
     uint8_t buffer[MaxRead];
+    const bool wasOpen = port->isOpen();
     const int got = port->read(buffer, MaxRead);
+    if (wasOpen && !port->isOpen())
+        lostConnection(PortType.load(std::memory_order_relaxed));
     if (got < 1 || got > MaxRead)
         return {};
     return ByteString(reinterpret_cast<const char*>(buffer), static_cast<size_t>(got));

@@ -46,7 +46,9 @@ public:
     uint64_t DrainOutput();
     // True when the port is open but its device failed (the printer hung up).
     bool ConnectionLost();
-    // What has arrived, at most 1000 bytes, possibly empty.  Never discards input.
+    // What has arrived, at most 1000 bytes, possibly empty.  Never discards
+    // input.  A USB printer that fails a read has gone (unplugged, switched
+    // off): its channel closes and PortOpen turns false.
     ByteString PortRead();
     // Waits at most timeoutMs for input to arrive; true when some is waiting.
     // Ports that cannot tell simply wait the whole time and return true; a
@@ -97,6 +99,7 @@ public:
 private:
     Channel* channel(int32_t type) const;
     std::atomic<int32_t>* handleOf(int32_t type);
+    void lostConnection(int32_t type);
 
     PortBackends backends_;
     ChannelSet channels_;

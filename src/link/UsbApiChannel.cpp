@@ -42,7 +42,10 @@ size_t UsbApiChannel::write(const uint8_t* data, size_t count, uint32_t)
 
 int UsbApiChannel::read(uint8_t* buffer, size_t capacity)
 {
-    return devices_.read(handle_.load(), buffer, static_cast<int32_t>(std::min<size_t>(capacity, INT32_MAX)));
+    const int got = devices_.read(handle_.load(), buffer, static_cast<int32_t>(std::min<size_t>(capacity, INT32_MAX)));
+    if (got < 0)
+        close(0);  // the printer is gone
+    return got;
 }
 
 bool UsbApiChannel::waitForInput(int timeoutMs)
@@ -61,7 +64,7 @@ size_t UsbApiChannel::close(uint32_t)
 
 std::string UsbApiChannel::lastError() const
 {
-    return {};  // the device library gives no reasons
+    return devices_.lastOpenError();
 }
 
 void UsbApiChannel::setTransfer(Transfer transfer)

@@ -1,7 +1,7 @@
 #pragma once
 // A USB printer's bulk endpoints (API mode) as a channel.  A write that the
-// device does not take whole closes the connection: the device is gone or
-// wedged, and the next command must find the port closed.
+// device does not take whole, or a read that fails, closes the connection:
+// the device is gone or wedged, and the next command must find the port closed.
 #include <atomic>
 #include <memory>
 

@@ -37,7 +37,10 @@ size_t UsbPrinterChannel::write(const uint8_t* data, size_t count, uint32_t)
 
 int UsbPrinterChannel::read(uint8_t* buffer, size_t capacity)
 {
-    return devices_.read(buffer, static_cast<int32_t>(std::min<size_t>(capacity, INT32_MAX)));
+    const int got = devices_.read(buffer, static_cast<int32_t>(std::min<size_t>(capacity, INT32_MAX)));
+    if (got < 0)
+        close(0);  // the printer is gone
+    return got;
 }
 
 bool UsbPrinterChannel::waitForInput(int timeoutMs)

@@ -1,6 +1,7 @@
 #pragma once
 // A USB printer through the kernel's printer-class device (printer mode) as
-// a channel.  A short write only fails; the connection stays.
+// a channel.  A short write only fails and the connection stays; a read that
+// fails means the printer has gone, and closes it.
 #include <atomic>
 
 #include "link/Channel.h"

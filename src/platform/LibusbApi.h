@@ -1,10 +1,15 @@
 #pragma once
 // USB API mode on libusb-1.0.  Device index N (0..7) is the Nth attached
-// device that qualifies: not a hub, and with one interface that has both a
-// bulk OUT and a bulk IN endpoint.  Devices are counted by bus number and
-// port path, so a printer keeps its index while it stays in the same socket.
-// Opening claims that interface, detaching a kernel driver that holds it
-// (the printer driver of a printer-class device) until the device is closed.
+// printer: a device with a printer-class interface, or a vendor-specific
+// interface on a device the user allowed, whose first alternate setting has
+// both a bulk OUT and a bulk IN endpoint.  Printers are counted by bus
+// number and port path, so a printer keeps its index while it stays in the
+// same socket, whatever else is plugged in.
+//
+// Listing reads descriptors and sysfs only.  Opening claims the printer's
+// interface; the kernel's printer driver (usblp) is detached meanwhile and
+// reattached on close.  An interface held by any other driver is refused
+// untouched.
 //
 // Time-outs: the read time-out is in milliseconds and bounds how long read
 // waits for an answer (so the receive thread's polling stays brisk); the
@@ -13,10 +18,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "platform/UsbDevices.h"
 
 struct libusb_context;
+struct libusb_device;
 
 class LibusbBulkDevices final : public UsbBulkDevices {
 public:
@@ -25,7 +34,10 @@ public:
     LibusbBulkDevices();
     ~LibusbBulkDevices() override;
 
+    void setAllowedVendorDevices(std::vector<UsbDeviceId> ids) override;
+    std::vector<UsbApiDevice> list() override;
     int32_t open(int32_t index) override;
+    std::string lastOpenError() override;
     void close(int32_t handle) override;
     void setTimeouts(int32_t handle, int32_t readTimeout, int32_t writeTimeout) override;
     int32_t write(int32_t handle, const uint8_t* data, int32_t count) override;
@@ -33,12 +45,25 @@ public:
 
 private:
     struct Device;
+    struct Printer;
+    // Where a device sits: bus, port path, address (new at every plug-in).
+    using Place = std::tuple<uint8_t, std::vector<uint8_t>, uint8_t>;
+    struct Strings {
+        std::string maker, product;
+    };
+
     std::shared_ptr<Device> find(int32_t handle);
     libusb_context* context();  // started on first use
+    // The printers in `list` in index order; the list must outlive the result.
+    std::vector<Printer> printers(libusb_device* const* list, long count) const;
+    int32_t open(const Printer& printer);  // with the mutex held
 
     std::mutex mutex_;
     libusb_context* context_ = nullptr;
     bool started_ = false;
+    std::vector<UsbDeviceId> allowed_;
     std::map<int32_t, std::shared_ptr<Device>> devices_;
     int32_t lastHandle_ = 0;
+    std::string lastOpenError_;
+    std::map<Place, Strings> stringsRead_;  // read from the printers opened so far
 };

@@ -1,9 +1,13 @@
 #include "platform/PpdevRegisters.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include "platform/DeviceAccess.h"
 
 namespace {
 
@@ -52,17 +56,41 @@ int PpdevRegisters::claimed(Node& node)
     const auto now = std::chrono::steady_clock::now();
     if (node.tried && now - node.lastTry < RetryInterval)
         return -1;
+    tryClaim(node);
+    return node.fd;
+}
+
+int PpdevRegisters::tryClaim(Node& node)
+{
     node.tried = true;
-    node.lastTry = now;
+    node.lastTry = std::chrono::steady_clock::now();
     const int fd = ::open(node.port.device.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
-        return -1;
+        return errno;
     if (ioctl(fd, PPCLAIM) != 0) {
+        const int error = errno;
         ::close(fd);
-        return -1;
+        return error;
     }
     node.fd = fd;
-    return fd;
+    return 0;
+}
+
+std::string PpdevRegisters::claim(uint16_t base)
+{
+    std::lock_guard lock(mutex_);
+    Node* node = nodeFor(base);
+    if (!node)
+        return "no parallel port at I/O address " + std::to_string(base);
+    if (node->fd >= 0)
+        return {};
+    const int error = tryClaim(*node);
+    if (error == 0)
+        return {};
+    std::string reason = node->port.device + ": " + std::strerror(error);
+    if (const std::string hint = DeviceAccessHint(node->port.device); !hint.empty())
+        reason += "; " + hint;
+    return reason;
 }
 
 uint8_t PpdevRegisters::readRegister(uint16_t port)

@@ -1,9 +1,10 @@
 #pragma once
 // Parallel port registers through Linux ppdev: each known base address maps
 // to a /dev/parportN node that is opened and claimed on first use and kept
-// until the program ends.  A port that cannot be reached reads as 0xFF (as an
-// empty I/O address does), which the link sees as a printer that never gets
-// ready, and its writes go nowhere; it is tried again at most once a second.
+// until the program ends.  Claim says why a port cannot be opened.  A port
+// that goes away afterwards reads as 0xFF (as an empty I/O address does),
+// which the link sees as a printer that never gets ready, and its writes go
+// nowhere; it is tried again at most once a second.
 #include <chrono>
 #include <cstdint>
 #include <mutex>
@@ -25,6 +26,7 @@ public:
 
     uint8_t readRegister(uint16_t port) override;
     void writeRegister(uint16_t port, uint8_t value) override;
+    std::string claim(uint16_t base) override;
 
 private:
     struct Node {
@@ -35,6 +37,8 @@ private:
     };
     // The claimed descriptor for the port at `base`, or -1.
     int claimed(Node& node);
+    // Opens and claims the node's device: 0 or the error number.
+    int tryClaim(Node& node);
     Node* nodeFor(uint16_t address);
 
     std::mutex mutex_;

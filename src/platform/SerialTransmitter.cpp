@@ -62,7 +62,8 @@ size_t SerialTransmitter::room()
 
 size_t SerialTransmitter::push(const uint8_t* data, size_t count, uint32_t timeoutMs)
 {
-    timeoutMs_.store(timeoutMs, std::memory_order_relaxed);
+    if (timeoutMs_.load(std::memory_order_relaxed) != timeoutMs)
+        timeoutMs_.store(timeoutMs, std::memory_order_relaxed);
     size_t queued = 0;
     Progress progress{};
     bool waited = false;

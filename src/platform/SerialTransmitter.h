@@ -87,18 +87,18 @@ private:
     // own, so a one-byte push does not fight the writer for memory.
     alignas(64) std::atomic<uint64_t> head_{0};  // bytes ever queued
     uint64_t tailSeen_ = 0;                      // the pusher's last look at tail_
+    std::atomic<uint32_t> timeoutMs_{1000};      // the last push's, for drain()
     alignas(64) std::atomic<uint64_t> tail_{0};  // bytes ever written or purged
-    alignas(64) std::atomic<bool> writerIdle_{false};
-    std::atomic<bool> pusherWaiting_{false};
-    std::atomic<bool> failed_{false};
-    std::atomic<bool> stop_{false};
     // Steady-clock nanoseconds: when the writer last handed bytes to the
     // kernel, and when the line will have sent everything handed so far.
     std::atomic<int64_t> handedAt_{0};
     std::atomic<int64_t> busyUntil_{0};
-    std::atomic<uint32_t> timeoutMs_{1000};  // the last push's, for drain()
     uint64_t handedSinceOpen_ = 0;  // the writer's own
     uint64_t fullBuffer_ = 0;       // what the kernel held when first full; the writer's own
+    alignas(64) std::atomic<bool> writerIdle_{false};
+    std::atomic<bool> pusherWaiting_{false};
+    std::atomic<bool> failed_{false};
+    std::atomic<bool> stop_{false};
     std::mutex ioMutex_;     // one write() or purge at a time
     std::mutex roomMutex_;
     std::condition_variable roomFreed_;

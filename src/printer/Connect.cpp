@@ -12,6 +12,8 @@ constexpr uint32_t ConnectWriteTimeoutMs = 2000;
 std::string OpenFailureDetail(PortLink& link, const PortChoice& choice)
 {
     std::string detail = link.LastError(choice.type);
+    if (choice.type == PortUsbApi)  // "DUVUD-2: in use by the kernel's ftdi_sio driver"
+        detail = UsbApiEntryName(choice.usbNumber) + ": " + detail;
     if (choice.type == PortSerial) {
         if (const std::string hint = DeviceAccessHint(choice.address); !hint.empty())
             detail += (detail.empty() ? "" : "; ") + hint;

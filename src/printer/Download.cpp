@@ -20,6 +20,11 @@ constexpr size_t BlockBytes = 1000;
 constexpr int LastBlockBar = 94;            // where the bar stops during the blocks
 constexpr size_t SerialReadBytes = 64 * 1024;  // read ahead of the one-byte writes
 
+bool StopRequested(const DownloadHooks& hooks)
+{
+    return hooks.stop && hooks.stop->load(std::memory_order_relaxed);
+}
+
 } // namespace
 
 std::unique_ptr<DownloadFile> DownloadFile::Open(const std::string& path, std::string& error)
@@ -101,6 +106,8 @@ DownloadResult NotARMDown(PortLink& link, DownloadFile& file, const DownloadHook
         if (!file.read(buffer.data(), piece))
             return {DownloadStatus::ReadFailed, sent};
         for (size_t i = 0; i < piece; ++i) {
+            if (StopRequested(hooks))
+                return {DownloadStatus::Stopped, sent};
             if (!link.PortWrite(&buffer[i], 1))
                 return {DownloadStatus::WriteFailed, sent};
             ++sent;
@@ -121,6 +128,8 @@ DownloadResult SendInBlocks(PortLink& link, DownloadFile& file, const DownloadHo
     uint64_t sent = 0;
     // Reads `count` bytes and writes them in one PortWrite.
     auto sendPiece = [&](size_t count) -> DownloadStatus {
+        if (StopRequested(hooks))
+            return DownloadStatus::Stopped;
         if (!file.read(buffer.data(), count))
             return DownloadStatus::ReadFailed;
         if (!link.PortWrite(buffer.data(), static_cast<int32_t>(count)))
@@ -135,6 +144,8 @@ DownloadResult SendInBlocks(PortLink& link, DownloadFile& file, const DownloadHo
             if (!file.read(buffer.data(), chunk))
                 return {DownloadStatus::ReadFailed, sent};
             hooks.setBar(i);
+            if (StopRequested(hooks))
+                return {DownloadStatus::Stopped, sent};
             if (!link.PortWrite(buffer.data(), static_cast<int32_t>(chunk)))
                 return {DownloadStatus::WriteFailed, sent};
             sent += chunk;
@@ -214,6 +225,9 @@ Outcome SendDownloadFile(PortLink& link, DownloadFile& file, const std::string& 
     }
     case DownloadStatus::ReadFailed:
         outcome = Outcome::Failure(Outcome::Status::FileError, ShortReadMessage(path, result, file.size()));
+        break;
+    case DownloadStatus::Stopped:
+        outcome = Outcome::Failure(Outcome::Status::Stopped, Texts::DownloadStopped(result.bytesSent, file.size()));
         break;
     case DownloadStatus::Sent:
         outcome = Outcome::Success(CloseUsbConnection(link) ? Texts::DownloadedReopen : Texts::Downloaded);

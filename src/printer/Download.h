@@ -2,6 +2,7 @@
 // Sending a whole file to the printer, unchanged: one byte per write on the
 // serial port, blocks on the others, with the progress bar's steps.  No window
 // here; the download dialog and the command-line tool both drive it.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,9 +36,11 @@ private:
 struct DownloadHooks {
     std::function<void(int percent)> setBar;  // the progress bar, 0 to 100
     std::function<void(int ms)> pause;        // the waits between the last steps
+    // Set by another thread to end the download before its next write; null: never.
+    const std::atomic<bool>* stop = nullptr;
 };
 
-enum class DownloadStatus { Sent, WriteFailed, ReadFailed };
+enum class DownloadStatus { Sent, WriteFailed, ReadFailed, Stopped };
 
 struct DownloadResult {
     DownloadStatus status;
@@ -50,8 +53,9 @@ std::string CannotOpenFileMessage(const std::string& path, const std::string& re
 std::string ShortReadMessage(const std::string& path, const DownloadResult& result, uint64_t size);
 
 // Sends the file by the link's PortType, under WriteTimeoutMs as set by the
-// caller (DownloadWriteTimeoutMs).  Closes nothing; on a failure the bar is
-// left where it stood.
+// caller (DownloadWriteTimeoutMs).  Closes nothing; on a failure or a stop
+// the bar is left where it stood.  A stop takes effect between writes, so a
+// write the printer holds up still runs to its time-out first.
 DownloadResult SendDownload(PortLink& link, DownloadFile& file, const DownloadHooks& hooks);
 // Before a download: the port must be open; the transfer time-outs and
 // WriteTimeoutMs are set for a long transfer.

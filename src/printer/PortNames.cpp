@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <grp.h>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -127,18 +126,6 @@ std::vector<std::string> ListSerialDevices(const SerialDeviceSearch& where)
     return devices;
 }
 
-std::string DeviceAccessHint(const std::string& path)
-{
-    struct stat st {};
-    constexpr mode_t groupReadWrite = S_IRGRP | S_IWGRP;
-    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & groupReadWrite) != groupReadWrite
-        || ::access(path.c_str(), R_OK | W_OK) == 0)
-        return {};
-    const group* owner = ::getgrgid(st.st_gid);
-    const std::string name = owner ? owner->gr_name : std::to_string(st.st_gid);
-    return "join the group '" + name + "' (sudo usermod -aG " + name + " $USER) and log in again";
-}
-
 std::string VirtualPrinterLinkPath()
 {
     const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
@@ -161,4 +148,37 @@ int32_t UsbApiIndexOf(std::string_view entry)
     if (entry.size() < 7 || entry[6] < '1' || entry[6] > '9')
         return -1;
     return entry[6] - '1';
+}
+
+std::string UsbDeviceDescription(const UsbApiDevice& device)
+{
+    if (device.maker.empty() || device.product.starts_with(device.maker))
+        return device.product;
+    return device.product.empty() ? device.maker : device.maker + " " + device.product;
+}
+
+std::optional<UsbDeviceId> ParseUsbDeviceId(std::string_view text)
+{
+    const auto hex = [](std::string_view digits) -> std::optional<uint16_t> {
+        uint16_t value = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+        if (digits.empty() || digits.size() > 4 || error != std::errc() || end != digits.data() + digits.size())
+            return std::nullopt;
+        return value;
+    };
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    const auto vendor = hex(text.substr(0, colon));
+    const auto product = hex(text.substr(colon + 1));
+    if (!vendor || !product)
+        return std::nullopt;
+    return UsbDeviceId{*vendor, *product};
+}
+
+std::string FormatUsbDeviceId(UsbDeviceId id)
+{
+    char text[10];
+    std::snprintf(text, sizeof text, "%04x:%04x", id.vendor, id.product);
+    return text;
 }

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/DeviceAccess.h"
+#include "platform/UsbDevices.h"
+
 // One item of a serial settings box and the code SerialOpen takes for it.
 struct SerialChoice {
     std::string_view item;
@@ -62,9 +65,6 @@ struct SerialDeviceSearch {
 // ttyUSB*, ttyACM*, ttyS*, then by-id names, then the extra links.
 std::vector<std::string> ListSerialDevices(const SerialDeviceSearch& where = SerialDeviceSearch::System());
 
-// What to do when the permissions keep the user from a device that its group
-// may use: which group to join (usually dialout).  Empty in every other case.
-std::string DeviceAccessHint(const std::string& path);
 
 // Where lumetra-sim keeps its symlink when scripts/run starts it:
 // $XDG_RUNTIME_DIR/lumetra-printer, or /tmp/lumetra-printer without one.
@@ -84,3 +84,11 @@ const LptChoice& LptChoiceFor(std::string_view item);
 std::string UsbApiEntryName(int32_t index);
 // The device index of an entry (its seventh character minus one); -1 when that is not a digit 1-9.
 int32_t UsbApiIndexOf(std::string_view entry);
+
+// A printer's maker and product strings as one label ("Fake Corp Label
+// Printer"); the product alone when it already starts with the maker.
+std::string UsbDeviceDescription(const UsbApiDevice& device);
+
+// "1234:5678" (one to four hexadecimal digits each); nullopt for anything else.
+std::optional<UsbDeviceId> ParseUsbDeviceId(std::string_view text);
+std::string FormatUsbDeviceId(UsbDeviceId id);

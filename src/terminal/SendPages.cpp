@@ -64,6 +64,35 @@ HexToggleResult SendPageStore::hexBoxToggled(bool ticked, const ByteString& show
     return {HexToggle::ToText, HexToText(compact)};
 }
 
+std::vector<int> SendPageStore::unsavedPages(const ByteString& shown, bool hexBox) const
+{
+    std::vector<int> unsaved;
+    for (int page = 0; page < PageCount; ++page) {
+        const bool isShown = page == CurrentPage;
+        ByteString bytes;
+        // A hex view that fails its check cannot match anything saved.
+        const bool valid = PageBytes(isShown ? shown : SendPages[page], isShown ? hexBox : PageIsHex[page], bytes) == 0;
+        if (!valid || bytes != SavedBytes[page])
+            unsaved.push_back(page);
+    }
+    return unsaved;
+}
+
+std::string UnsavedPagesNote(const std::vector<int>& pages)
+{
+    if (pages.empty())
+        return {};
+    if (pages.size() == 1)
+        return "Page " + std::to_string(pages[0] + 1) + " has unsaved changes.";
+    std::string list;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == pages.size() ? " and " : ", ";
+        list += std::to_string(pages[i] + 1);
+    }
+    return "Pages " + list + " have unsaved changes.";
+}
+
 std::string PageLabel(int currentPage)
 {
     return "Page: " + std::to_string(currentPage + 1) + ", Total: " + std::to_string(PageCount);

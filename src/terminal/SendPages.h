@@ -5,6 +5,7 @@
 // Plain data and rules; the main window binds its controls to them.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "codec/ByteString.h"
 
@@ -42,7 +43,19 @@ public:
 
     bool canGoNext() const { return CurrentPage < PageCount - 1; }
     bool canGoPrevious() const { return CurrentPage > 0; }
+
+    // The shown page's bytes were just read from or written to a file.
+    void markSaved(ByteString bytes) { SavedBytes[CurrentPage] = std::move(bytes); }
+    // The pages (0 for the first) whose bytes differ from what was last opened
+    // or saved there (nothing, at start); `shown` is the shown page's text.
+    std::vector<int> unsavedPages(const ByteString& shown, bool hexBox) const;
+
+private:
+    std::array<ByteString, PageCount> SavedBytes;
 };
+
+// "" for no page, else "Page 3 has unsaved changes." or "Pages 1, 3 and 4 have unsaved changes."
+std::string UnsavedPagesNote(const std::vector<int>& pages);
 
 // "Page: 2, Total: 20"; the label set at start reads "Page: 1 , Total: 20".
 std::string PageLabel(int currentPage);

@@ -16,6 +16,7 @@ struct Outcome {
         WriteFailed,  // the device did not take every byte
         FileError,    // a file could not be opened or read: the application's error box
         Refused,      // bad input; nothing was sent
+        Stopped,      // the user stopped it
     };
 
     Status status = Status::Done;

@@ -47,6 +47,7 @@ inline constexpr std::string_view SaveOddHex =
 inline constexpr std::string_view RestoredReopen = "The printer restorate successfully.\rPlease reopen the port!";
 inline constexpr std::string_view PrinterDidNotAnswer = "The printer did not answer.";
 inline constexpr std::string_view VersionPrefix = "Version:";
+inline constexpr std::string_view NoAnswerShown = "(no answer from the printer)";
 
 // Bytes that did not reach the printer.
 inline std::string SentOf(uint64_t sent, uint64_t total)
@@ -62,6 +63,10 @@ inline std::string UnsentBytes(uint64_t unsent)
 inline constexpr std::string_view OpenFileFailed = "Open the file failed!";
 inline constexpr std::string_view WriteFailed = "Write data failed!";
 inline constexpr std::string_view Downloaded = "Download successfully";
+inline std::string DownloadStopped(uint64_t sent, uint64_t total)
+{
+    return "Download stopped: " + std::to_string(sent) + " of " + std::to_string(total) + " bytes were sent.";
+}
 inline constexpr std::string_view DownloadedReopen = "Download successfully.\rPlease reopen the port!";
 
 // The printer's configuration.

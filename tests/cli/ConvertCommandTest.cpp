@@ -78,6 +78,10 @@ TEST(ConvertCommandTest, RefusesABadHexViewOrForm)
         {{"--from", "hex"}, "41", "lumetra-cli: missing --to text|hex|bytes\nTry 'lumetra-cli convert --help'.\n"},
         {{"--from", "base64", "--to", "bytes"}, "",
          "lumetra-cli: --from must be text, hex or bytes, not 'base64'\nTry 'lumetra-cli convert --help'.\n"},
+        {{"--from", "hex", "--to", "bytes", "--from", "text"}, "41",
+         "lumetra-cli: option '--from' given twice\nTry 'lumetra-cli convert --help'.\n"},
+        {{"--from=hex", "--to", "bytes", "-f", "hex"}, "41",
+         "lumetra-cli: option '--from' given twice\nTry 'lumetra-cli convert --help'.\n"},
         {{"--port", "COM1", "--from", "hex", "--to", "bytes"}, "",
          "lumetra-cli: unknown option '--port'\nTry 'lumetra-cli convert --help'.\n"},
     };

@@ -40,7 +40,7 @@ TEST(IniFileRead, FindsSectionsAndKeysWithoutRegardToCase)
         {"Quoted", "Lone", "\"AB"},
         {"Quoted", "Mixed", "\"AB'"},
         {"Quoted", "Empty", ""},
-        {"Quoted", "Bare", ""},
+        {"Quoted", "Bare", "(default)"},  // no "=": no key
         {"Quoted", "Equals", "a=b"},
         {"Last", "NoLineEnd", "77"},
         {"Quoted", "Missing", "(default)"},
@@ -60,6 +60,33 @@ TEST(IniFileRead, ByteOrderMarkBeforeTheFirstSectionIsSkipped)
     EXPECT_EQ(file.ReadString("Label Len", "LabelLen", "400"), "0190");
     file.WriteString("Label Len", "LabelLen", "0200");
     EXPECT_EQ(file.bytes(), "\xEF\xBB\xBF[Label Len]\r\nLabelLen=0200\r\n");
+}
+
+TEST(IniFileRead, LinesEndAtCrLfOrCr)
+{
+    for (const char* ending : {"\r\n", "\n", "\r"}) {
+        const std::string bytes = std::string("[A]") + ending + "k=1" + ending + "[B]" + ending + "k=2" + ending;
+        IniFile file = IniFile::Parse(bytes);
+        EXPECT_EQ(file.ReadString("A", "k", "d"), "1") << testing::PrintToString(ending);
+        EXPECT_EQ(file.ReadString("B", "k", "d"), "2") << testing::PrintToString(ending);
+        EXPECT_EQ(file.bytes(), bytes);
+        file.WriteString("A", "j", "3");
+        EXPECT_EQ(file.bytes(), std::string("[A]") + ending + "k=1" + ending + "j=3" + ending + "[B]" + ending +
+                                    "k=2" + ending);
+    }
+    // Mixed endings: each line keeps its own, and a CR before LF joins it.
+    const std::string mixed = "[A]\rk=1\r\n\r\rj=2\n";
+    const IniFile file = IniFile::Parse(mixed);
+    EXPECT_EQ(file.ReadString("A", "j", "d"), "2");
+    EXPECT_EQ(file.bytes(), mixed);
+}
+
+TEST(IniFileWrite, KeyLineWithoutEqualsIsReplacedByAWrittenKey)
+{
+    IniFile file = IniFile::Parse("[A]\nk\n");
+    file.WriteString("A", "k", "1");
+    EXPECT_EQ(file.ReadString("A", "k", "d"), "1");
+    EXPECT_EQ(file.bytes(), "[A]\nk\nk=1\n");
 }
 
 TEST(IniFileWrite, FreshFileListsSectionsInWriteOrder)

@@ -156,6 +156,19 @@ TEST_F(SettingsFile, ImportOfAFileWithoutSectionsGivesEveryDefault)
     EXPECT_TRUE(model.SettingsKnown);
 }
 
+// Files written by other editors: a key without "=" and old Mac line ends.
+TEST_F(SettingsFile, ImportOfForeignFilesReadsAsTheProfileFunctionsDo)
+{
+    ImportSettings(model, IniFile::Parse("[Label Len]\nLabelLen\n[System Set 1]\nSystemSet1\n"));
+    EXPECT_EQ(model["LabelLen"].text, SettingRowNumber(1).importDefault);
+    EXPECT_NE(model["LabelLen"].text, "");
+
+    model["RgUSBMode"].choice = 0;
+    ImportSettings(model, IniFile::Parse("[Label Len]\rLabelLen=0190\r[Usb Mode]\rUsbMode=1\r"));
+    EXPECT_EQ(model["LabelLen"].text, "0190");
+    EXPECT_EQ(model["RgUSBMode"].choice, 1);
+}
+
 TEST_F(SettingsFile, AdvancedFlagFollowsTheFirstAdvancedRow)
 {
     ImportSettings(model, IniFile::Parse("[media_sensitive_set]\nMEDIA_SENSITIVE_SET=0005\n"));

@@ -47,10 +47,10 @@ struct Session {
     std::string path = dir.file("image.bin");
     ScriptedPrompter prompter;
     ScopedPrompter scoped{prompter};
-    TDownDialog dialog{link};
+    TDownDialog dialog;
     QSignalSpy bar{dialog.ProcessBar, &QProgressBar::valueChanged};
 
-    explicit Session(int32_t portType = PortParallel)
+    explicit Session(int32_t portType = PortParallel, DownloadKind kind = DownloadKind::File) : dialog(link, kind)
     {
         link.PortType = portType;
         link.PortOpen = true;
@@ -100,6 +100,9 @@ private slots:
     void failedWriteEndsTheDownload();
     void fileThatShrinksIsReportedAsAFailure();
     void windowServesEventsWhileSending();
+    void stopAsksThenEndsTheDownload_data();
+    void stopAsksThenEndsTheDownload();
+    void stopDeclinedGoesOn();
 };
 
 void DownloadDialogTest::layoutAndOpen()
@@ -270,11 +273,12 @@ void DownloadDialogTest::windowServesEventsWhileSending()
     Session s(PortUsbPrinter);
     s.writeFile(200000);
     QSignalSpy rejected(&s.dialog, &QDialog::rejected);
+    s.prompter.answers.enqueue(MsgAnswer::No);
     std::atomic<bool> served{false};
     bool controlsOff = false;
     QTimer::singleShot(0, &s.dialog, [&] {
         controlsOff = s.dialog.downloading() && !s.dialog.Button1->isEnabled() && !s.dialog.BtDownLoad->isEnabled();
-        s.dialog.reject();  // Escape or the close box: refused while sending
+        s.dialog.reject();  // Escape or the close box: asks, and "No" goes on sending
         served = true;
     });
     // The printer takes the 50th block only once the window has served its events.
@@ -289,10 +293,99 @@ void DownloadDialogTest::windowServesEventsWhileSending()
     QVERIFY(controlsOff);
     QCOMPARE(rejected.count(), 0);
     QVERIFY(s.barValues().size() > 10);  // the bar moved while the blocks went out
-    QCOMPARE(s.prompter.texts(), QStringList{ReopenMessage});
+    QCOMPARE(s.prompter.texts(), (QStringList{"Stop the download?", ReopenMessage}));
     QVERIFY(s.dialog.Button1->isEnabled());
     s.dialog.reject();  // and closes again once the download is over
     QCOMPARE(rejected.count(), 1);
+}
+
+// How the user asks to stop, on the GUI thread while the worker sends.
+enum StopWay { StopButton, Escape, CloseBox };
+
+void DownloadDialogTest::stopAsksThenEndsTheDownload_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<int>("icon");
+    const QString plain = "Stop the download?";
+    const QString firmware = "Stop the firmware upgrade?\rThe printer may be left without working firmware "
+                             "until a firmware file is downloaded to it again.";
+    const int file = int(DownloadKind::File), upgrade = int(DownloadKind::Firmware);
+    QTest::newRow("button") << int(StopButton) << file << plain << int(MsgIcon::Question);
+    QTest::newRow("escape") << int(Escape) << file << plain << int(MsgIcon::Question);
+    QTest::newRow("close box") << int(CloseBox) << file << plain << int(MsgIcon::Question);
+    QTest::newRow("firmware upgrade") << int(StopButton) << upgrade << firmware << int(MsgIcon::Warning);
+}
+
+void DownloadDialogTest::stopAsksThenEndsTheDownload()
+{
+    QFETCH(int, way);
+    QFETCH(int, kind);
+    QFETCH(QString, question);
+    QFETCH(int, icon);
+    Session s(PortUsbPrinter, DownloadKind(kind));
+    s.writeFile(300000);
+    // Not shown: a painting thread would start, which ThreadSanitizer cannot follow.
+    QSignalSpy finished(&s.dialog, &QDialog::finished);
+    // The printer holds the 20th block until the question has been answered.
+    std::atomic<bool> reached{false}, asked{false};
+    s.devices.usbPrinter->onWrite = [&, writes = 0](int32_t) mutable {
+        if (++writes == 20) {
+            reached = true;
+            WaitUntil([&] { return asked.load(); }, 10000);
+        }
+    };
+    bool stopEnabled = false;
+    QTimer ask;
+    ask.setInterval(1);
+    connect(&ask, &QTimer::timeout, &s.dialog, [&] {
+        if (!reached || asked)
+            return;
+        stopEnabled = s.dialog.BtStop->isEnabled();
+        switch (StopWay(way)) {
+        case StopButton: s.dialog.BtStop->click(); break;
+        case Escape: QTest::keyClick(&s.dialog, Qt::Key_Escape); break;
+        case CloseBox: s.dialog.close(); break;
+        }
+        asked = true;
+    });
+    ask.start();
+    s.download();
+
+    const size_t sent = s.devices.usbPrinter->written.size();
+    QCOMPARE(sent, 20000u);  // the block being written when the answer came, then no more
+    QCOMPARE(s.prompter.messages.size(), 2);
+    QCOMPARE(s.prompter.messages[0].text, question);
+    QCOMPARE(int(s.prompter.messages[0].icon), icon);
+    QCOMPARE(s.prompter.messages[0].buttons, MsgButtons::YesNo);
+    QCOMPARE(s.prompter.messages[1].text, QString("Download stopped: 20000 of 300000 bytes were sent."));
+    QVERIFY(stopEnabled);
+    QVERIFY(!s.dialog.BtStop->isEnabled());
+    QVERIFY(s.link.PortOpen);  // a stop closes nothing
+    QCOMPARE(s.barValues().last(), 0);
+    QCOMPARE(finished.count(), 0);  // the dialog stays for another try
+}
+
+void DownloadDialogTest::stopDeclinedGoesOn()
+{
+    Session s(PortUsbPrinter);
+    s.writeFile(300000);
+    s.prompter.answers.enqueue(MsgAnswer::No);
+    std::atomic<bool> asked{false};
+    QTimer::singleShot(0, &s.dialog, [&] {
+        s.dialog.BtStopClick();
+        asked = true;
+    });
+    // Half the file still to go when the answer comes.
+    s.devices.usbPrinter->onWrite = [&, writes = 0](int32_t) mutable {
+        if (++writes == 150)
+            WaitUntil([&] { return asked.load(); }, 10000);
+    };
+    s.download();
+
+    QCOMPARE(s.devices.usbPrinter->written.size(), 300000u);
+    QCOMPARE(s.prompter.texts(), (QStringList{"Stop the download?", ReopenMessage}));
 }
 
 QTEST_MAIN(DownloadDialogTest)

@@ -63,9 +63,32 @@ private slots:
     void decimalKeyFilter_data();
     void decimalKeyFilter();
     void textLongerThanTheLimitIsShownWhole();
+    void resizesAndMaximises();
     void f1OpensTheManualOnce();
     void opensModalToTheMainWindow();
 };
+
+void FormEepromLayoutTest::resizesAndMaximises()
+{
+    EepromSession s;
+    auto window = s.show();
+    const QRect button = window->btnReadPrint->geometry();
+    window->resize(1000, 700);
+    QTRY_COMPARE(window->size(), QSize(1000, 700));
+    QCOMPARE(window->Panel1->geometry(), QRect(7 + 140, 8 + 111, 705, 398));  // centred
+    QCOMPARE(window->btnReadPrint->geometry(), button.translated(140, 111));
+    QCOMPARE(window->StatusBar1->geometry().bottom(), 699);
+    QCOMPARE(window->StatusBar1->width(), 1000);
+
+    window->resize(300, 200);  // never smaller than at first start
+    QTRY_COMPARE(window->size(), QSize(720, 477));
+    QCOMPARE(window->Panel1->geometry(), QRect(7, 8, 705, 398));
+    QCOMPARE(window->btnReadPrint->geometry(), button);
+
+    window->showMaximized();
+    QTRY_VERIFY(window->isMaximized());
+    QVERIFY(window->StatusBar1->width() >= 720);
+}
 
 void FormEepromLayoutTest::windowFrame()
 {
@@ -73,7 +96,8 @@ void FormEepromLayoutTest::windowFrame()
     auto window = s.show();
     QCOMPARE(window->windowTitle(), QString("EEPROM Setting"));
     QCOMPARE(window->size(), QSize(720, 477));
-    QCOMPARE(window->minimumSize(), window->maximumSize());
+    QCOMPARE(window->minimumSize(), window->size());
+    QVERIFY(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     QCOMPARE(window->Panel1->geometry(), QRect(7, 8, 705, 398));
 
     const QList<QPushButton*> row{window->btnReadPrint, window->btnSetPrint, window->btnReadFile,

@@ -33,14 +33,15 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    void showsTheManualFromTheProgramFolder()
+    // Also run from a scratch installation (tests/install), where the manual
+    // is not beside the program but under share/doc.
+    void showsTheManual()
     {
         ShowHelp();
         auto* browser = qobject_cast<QTextBrowser*>(HelpWindow());
         QVERIFY(browser);
         QCOMPARE(browser->windowTitle(), QString("Lumetra User's Manual"));
-        QCOMPARE(HelpFilePath(), QCoreApplication::applicationDirPath() + "/Lumetra.html");
-        QVERIFY(browser->toPlainText().contains("The send area holds twenty pages"));
+        QVERIFY2(browser->toPlainText().contains("The send area holds twenty pages"), qPrintable(HelpFilePath()));
     }
 
     void secondCallBringsTheSameWindowBack()

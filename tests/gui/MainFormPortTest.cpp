@@ -18,6 +18,7 @@
 #include "codec/stringoperation.h"
 #include "gui/PortSet.h"
 #include "gui/ByteTextEdit.h"
+#include "gui/ElidedLabel.h"
 #include "gui/FormMain.h"
 
 using namespace std::string_literals;
@@ -343,7 +344,7 @@ private slots:
         const ByteString received = settledTranscript();
         QVERIFY(received.size() < page.size());
         QCOMPARE(prompter.texts().size(), 2);
-        QCOMPARE(prompter.texts()[0], "Are you sure to exit Lumetra?");
+        QCOMPARE(prompter.texts()[0], "Are you sure to exit Lumetra?\rPage 1 has unsaved changes.");
         // The close delivered what the stopped send had handed over.
         QCOMPARE(prompter.texts()[1], QString("The Print was stopped: %1 of %2 bytes of the page were sent.")
                                           .arg(received.size()).arg(page.size()));

@@ -19,6 +19,7 @@
 #include "TestSupport.h"
 #include "gui/About.h"
 #include "gui/ByteTextEdit.h"
+#include "gui/ElidedLabel.h"
 #include "gui/FormMain.h"
 
 using namespace std::string_literals;
@@ -93,8 +94,8 @@ private slots:
         QCOMPARE(form->windowTitle(), QString("Lumetra"));
         QCOMPARE(form->width(), TMainForm::ClientWidth);
         QCOMPARE(form->height() - form->menuBar()->height(), TMainForm::ClientHeight);
-        QCOMPARE(form->minimumSize(), form->maximumSize());
-        QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(form->minimumSize(), form->size());
+        QVERIFY(form->windowFlags() & Qt::WindowMaximizeButtonHint);
         QCOMPARE(QFontInfo(form->font()).family(), QFontInfo(QFont("Arial")).family());
 
         QVERIFY(!form->m_commonMode->isEnabled());
@@ -107,8 +108,7 @@ private slots:
         QVERIFY(!link->PortOpen);
         QCOMPARE(form->showPage->text(), QString("Page: 1 , Total: 20"));
         QCOMPARE(form->statusPort->text(), QString("Port Name:"));
-        QCOMPARE(form->statusPort->width(), 150);
-        QCOMPARE(form->statusDetail->width(), 450);
+        QVERIFY(form->statusPort->width() >= 150);
         QVERIFY(form->statusTime->width() >= 50);
         QCOMPARE(form->Timer1->interval(), 500);
         QVERIFY(form->Timer1->isActive());
@@ -187,6 +187,50 @@ private slots:
         QVERIFY(!form->Panel2->isVisible());
         QCOMPARE(top(form->showPage), 350);
         QCOMPARE(form->MemoSend->height(), 315);
+    }
+
+    void growsAndShrinksWithTheWindow()
+    {
+        const QSize start = form->size();
+        const QSize memo = form->MemoSend->size();
+        form->resize(start + QSize(300, 200));
+        QTRY_COMPARE(form->MemoSend->size(), memo + QSize(300, 200));
+        QCOMPARE(form->BtSOH->geometry().top(), 345 + 200);
+        QCOMPARE(form->showPage->geometry().left(), 560 + 300);
+        QCOMPARE(form->Cb_ShowHex->geometry().right(), form->centralWidget()->width() - 8 - 1);
+
+        // With the receive area the room is shared between both areas.
+        form->BT_rwModeClick();
+        QTRY_COMPARE(form->Panel1->height(), 200 + 100);
+        QCOMPARE(form->MemoSend->height(), 144 + 100);
+        QTRY_VERIFY(form->MemoRecive->height() > 140 + 90);
+        QCOMPARE(form->Panel2->geometry().bottom(), form->centralWidget()->height() - 1);
+
+        // The first-start size is the smallest; back there, the layout is as at start.
+        form->resize(start - QSize(100, 100));
+        QTRY_COMPARE(form->size(), start);
+        QTRY_COMPARE(form->Panel1->height(), 200);
+        QCOMPARE(form->MemoSend->height(), 144);
+
+        form->showMaximized();
+        QTRY_VERIFY(form->isMaximized());
+    }
+
+    void statusBarShowsTheWholePortName()
+    {
+        const QString name = "Port Name: /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+        form->setPortStatus(name);
+        QCOMPARE(form->statusPort->text(), name);
+        QCOMPARE(form->statusPort->toolTip(), name);
+        QVERIFY(form->statusPort->width() > 300);  // it takes the room the detail does not need
+        const QString shown = form->statusPort->shownText();
+        if (shown != name) {  // elided in the middle: both ends stay readable
+            QVERIFY(shown.startsWith("Port Name: /dev/serial/"));
+            QVERIFY(shown.endsWith("port0"));
+        }
+        form->resize(form->size() + QSize(600, 0));
+        QTRY_COMPARE(form->statusPort->shownText(), name);
+        QVERIFY(form->width() < 723 + 600 + 1);  // a long name never widens the window
     }
 
     void statusBarCanBeHidden()
@@ -466,6 +510,34 @@ private slots:
         QVERIFY(!form->Timer1->isActive());
     }
 
+    void closeQueryNamesPagesWithUnsavedChanges()
+    {
+        TempDir dir;
+        const auto ask = [this] {
+            prompter.messages.clear();
+            prompter.answers << MsgAnswer::Cancel;
+            form->close();
+            return prompter.messages.value(0).text;
+        };
+        form->MemoSend->setText8("abc");
+        form->m_nextClick();
+        form->Cb_ShowHex->setChecked(true);
+        form->MemoSend->setText8("41 42");
+        QCOMPARE(ask(), QString("Are you sure to exit Lumetra?\rPages 1 and 2 have unsaved changes."));
+
+        prompter.fileNames << Path(dir, "two.txt");
+        form->m_saveClick();
+        QCOMPARE(ask(), QString("Are you sure to exit Lumetra?\rPage 1 has unsaved changes."));
+
+        form->MemoSend->setText8("41 43");  // changed after the save
+        QCOMPARE(ask(), QString("Are you sure to exit Lumetra?\rPages 1 and 2 have unsaved changes."));
+        form->MemoSend->setText8("41 42");  // back to what the file holds
+        form->m_previousClick();
+        prompter.fileNames << Path(dir, "two.txt");  // page 1 opens the same bytes
+        form->m_openClick();
+        QCOMPARE(ask(), QString("Are you sure to exit Lumetra?"));
+    }
+
     void aboutBox()
     {
         QString caption;
@@ -484,7 +556,7 @@ private slots:
         });
         form->m_about->trigger();
         QCOMPARE(caption, QString("About Lumetra"));
-        QCOMPARE(labels, (QStringList{"Lumetra.exe", "Version Info: 1.10"}));
+        QCOMPARE(labels, (QStringList{"Lumetra", "Version Info: 1.10"}));
     }
 };
 

@@ -239,15 +239,15 @@ void MaintenanceCommandsTest::silentPrinter()
     {
         Bench b(silent);
         b.commands.btnQueryVersionClick();
-        QCOMPARE(b.prompter.texts(), QStringList{"Version:"});
+        QCOMPARE(b.prompter.texts(), QStringList{"Version: (no answer from the printer)"});
     }
     for (Command command : {Font, Bitmap}) {
         Bench b(silent);
         b.host.shown = true;
         Run(b.commands, command);
-        QVERIFY(b.prompter.messages.isEmpty());
+        QCOMPARE(b.prompter.texts(), QStringList{"(no answer from the printer)"});
         QCOMPARE(b.host.stops, 1);
-        QCOMPARE(b.host.starts, 0);  // left stopped until the area is shown again
+        QCOMPARE(b.host.starts, 1);
     }
 }
 
@@ -332,7 +332,7 @@ void MaintenanceCommandsTest::firmwareUpgradeThenDownload()
     b.prompter.fileNames.enqueue(QString::fromStdString(path));
     b.downLoadAction = [&] {
         ++b.downloads;
-        TDownDialog dialog(b.link, &b.host.window);
+        TDownDialog dialog(b.link, DownloadKind::Firmware, &b.host.window);
         dialog.Button1Click();
         dialog.BtDownLoadClick();
     };

@@ -2,6 +2,9 @@
 // and stand-ins for the parallel port and both USB libraries.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -16,9 +19,11 @@
 #include "VirtualPrinter.h"
 #include "TcpPeer.h"
 #include "gui/NetworkPortBox.h"
-#include "gui/PortSet.h"
-#include "FakeMainWindowHost.h"
 #include "DeviceFakes.h"
+#include "FakeMainWindowHost.h"
+#include "gui/PortSet.h"
+#include "gui/PortSetMemory.h"
+#include "gui/UserSettings.h"
 
 namespace {
 
@@ -59,6 +64,7 @@ bool enabled(QWidget* w) { return w->isEnabled(); }
 class PortSetDialogTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void startsWithItsInitialStates();
     void radioButtonsEnableTheirBoxes_data();
     void radioButtonsEnableTheirBoxes();
@@ -73,13 +79,23 @@ private slots:
     void showingAgainRestoresTheLastConnection();
     void parallelNames_data();
     void parallelNames();
+    void parallelPortThatIsNotThereSaysWhy();
+    void storedConnectionOutOfRangeFallsBackToDefaults();
     void twoPrinterModePrintersAndNoApiDevice();
     void apiModeConnectsToTheChosenDevice();
     void cancelDuringApiModeConnectionReconnects();
     void usbOpenFailures();
+    void allowedVendorDevicesAreKeptAndListed();
     void networkPrinters_data();
     void networkPrinters();
 };
+
+void PortSetDialogTest::initTestCase()
+{
+    // The user's own settings stay untouched.
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "Lumetra", "Lumetra").clear();
+}
 
 void PortSetDialogTest::startsWithItsInitialStates()
 {
@@ -352,12 +368,54 @@ void PortSetDialogTest::showingAgainRestoresTheLastConnection()
     QVERIFY(dialog->RbCom->isChecked());
     QVERIFY(!dialog->CbTestSuccess->isChecked());
 
-    // With no port open only the defaults show.
+    // With the port closed, and on the next start, the last connection is
+    // offered, and nothing connects by itself.
     s.link.PortOpen = false;
-    auto fresh = s.show();
+    Session nextStart;
+    nextStart.state.LastConnection = LoadLastConnection();
+    for (Session* session : {&s, &nextStart}) {
+        auto offered = session->show();
+        QCOMPARE(offered->CbPortName->currentText(), path);
+        QCOMPARE(offered->CbBaud->currentIndex(), 7);
+        QCOMPARE(offered->CbDataBit->currentIndex(), 0);
+        QCOMPARE(offered->CbStopBit->currentIndex(), 1);
+        QCOMPARE(offered->CbParity->currentIndex(), 1);
+        QCOMPARE(offered->CbFlowControl->currentIndex(), 1);
+        QVERIFY(offered->RbCom->isChecked());
+        QVERIFY(!offered->CbTestSuccess->isChecked());
+        QVERIFY(!session->link.PortOpen);
+    }
+    QCOMPARE(nextStart.link.SerialHandle.load(), -1);
+
+    // Never a connection: the defaults.
+    Session firstStart;
+    auto fresh = firstStart.show();
     QCOMPARE(fresh->CbBaud->currentText(), QString("38400"));
     QCOMPARE(fresh->CbPortName->currentText(), QString("COM1"));
     QVERIFY(fresh->CbTestSuccess->isChecked());
+}
+
+void PortSetDialogTest::storedConnectionOutOfRangeFallsBackToDefaults()
+{
+    RememberedConnection odd;
+    odd.portType = PortParallel;
+    odd.settings.lptIndex = 1;
+    StoreLastConnection(odd);
+    {
+        UserSettings settings;
+        settings.setValue("LastConnection/baudIndex", 99);
+        settings.setValue("LastConnection/lptIndex", "x");
+    }
+    const auto loaded = LoadLastConnection();
+    QVERIFY(loaded);
+    QCOMPARE(loaded->portType, int32_t(PortParallel));
+    QCOMPARE(loaded->settings.baudIndex, DefaultBaudIndex);
+    QCOMPARE(loaded->settings.lptIndex, 0);
+    {
+        UserSettings settings;
+        settings.setValue("LastConnection/portType", 7);
+    }
+    QVERIFY(!LoadLastConnection());
 }
 
 void PortSetDialogTest::parallelNames_data()
@@ -393,6 +451,23 @@ void PortSetDialogTest::parallelNames()
     s.link.WriteTimeoutMs = 1000;
     QVERIFY(s.link.PortWrite(ByteView("\x02Z", 2)));
     QCOMPARE(s.devices.parallel->strobed, ByteString("\x02Z"));
+}
+
+void PortSetDialogTest::parallelPortThatIsNotThereSaysWhy()
+{
+    Session s;
+    s.devices.parallel->claimError = "/dev/parport0: No such file or directory";
+    auto dialog = s.show();
+    dialog->RbLpt->setChecked(true);
+    dialog->CbConnectClick();
+
+    QCOMPARE(s.prompter.texts(), QStringList{CantOpenCom});
+    QCOMPARE(s.host.statusDetail, QString("/dev/parport0: No such file or directory"));
+    QCOMPARE(s.host.portStatus, QString("Port Name: "));
+    QVERIFY(!s.link.PortOpen);
+    QCOMPARE(s.host.connectedParallel, 0);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->CbConnect->isEnabled());
 }
 
 void PortSetDialogTest::twoPrinterModePrintersAndNoApiDevice()
@@ -434,14 +509,14 @@ void PortSetDialogTest::apiModeConnectsToTheChosenDevice()
 {
     Session s;
     s.devices.usbApi->present = {0, 2};
+    s.devices.usbApi->described[2] = {2, "Fake Corp", "Label Printer"};
     s.devices.usbPrinter->printers = 1;  // not offered while API-mode devices are there
     auto dialog = s.show();
-    QCOMPARE(items(dialog->CbUSBName), QStringList({"DUVUD-1", "DUVUD-3"}));
+    QCOMPARE(items(dialog->CbUSBName), QStringList({"DUVUD-1", "DUVUD-3 (Fake Corp Label Printer)"}));
     QVERIFY(!dialog->RbUSB->isHidden());
     QVERIFY(dialog->RbUSB->isEnabled());
     QVERIFY(dialog->RbUSB_PrinterMode->isHidden());
-    QCOMPARE(s.devices.usbApi->count("close(100)"), 1);  // listed, then closed at once
-    QCOMPARE(s.devices.usbApi->count("close(102)"), 1);
+    QCOMPARE(s.devices.usbApi->calls, std::vector<std::string>{"list"});  // listing opens nothing
 
     dialog->RbUSB->setChecked(true);
     dialog->CbUSBName->setCurrentIndex(1);
@@ -505,6 +580,9 @@ void PortSetDialogTest::usbOpenFailures()
         dialog->CbConnectClick();
 
         QCOMPARE(s.prompter.texts(), QStringList{CantOpenUsb});
+        // API mode says why in the status bar.
+        QCOMPARE(s.host.statusDetail,
+                 printerMode ? QString() : QString("DUVUD-2: in use by the kernel's usb-storage driver"));
         QCOMPARE(s.prompter.messages[0].caption, QString("PortSet"));
         QCOMPARE(s.prompter.messages[0].icon, MsgIcon::Information);
         QCOMPARE(s.host.portStatus, QString("Port Name: "));
@@ -514,6 +592,38 @@ void PortSetDialogTest::usbOpenFailures()
         QVERIFY(dialog->CbConnect->isEnabled());
         QCOMPARE(s.state.SavedDialogSettings.usbIndex, -1);  // nothing saved
     }
+}
+
+void PortSetDialogTest::allowedVendorDevicesAreKeptAndListed()
+{
+    {
+        Session s;
+        auto dialog = s.show();
+        QVERIFY(dialog->EtUsbIds->text().isEmpty());
+        QVERIFY(s.devices.usbApi->allowed.empty());
+        QVERIFY(!dialog->RbUSB->isEnabled());
+
+        // A bad entry is refused and changes nothing.
+        dialog->EtUsbIds->setText("1234:5678, 12345678");
+        dialog->EtUsbIdsEditingFinished();
+        QCOMPARE(s.prompter.texts(),
+                 QStringList{"Not a USB device id (VID:PID, for example 1234:5678): 12345678"});
+        QCOMPARE(s.prompter.messages[0].icon, MsgIcon::Error);
+        QVERIFY(s.devices.usbApi->allowed.empty());
+
+        // A good list is passed on, and the printers it admits are listed at once.
+        s.devices.usbApi->present = {0};
+        dialog->EtUsbIds->setText(" 1234:5678,ABCD:1 ");
+        dialog->EtUsbIdsEditingFinished();
+        QCOMPARE(dialog->EtUsbIds->text(), QString("1234:5678, abcd:0001"));
+        QCOMPARE(s.devices.usbApi->allowed, (std::vector<UsbDeviceId>{{0x1234, 0x5678}, {0xABCD, 0x0001}}));
+        QCOMPARE(items(dialog->CbUSBName), QStringList{"DUVUD-1"});
+        QVERIFY(dialog->RbUSB->isEnabled());
+    }
+    Session next;  // the next showing, as in the next run of the program
+    auto dialog = next.show();
+    QCOMPARE(dialog->EtUsbIds->text(), QString("1234:5678, abcd:0001"));
+    QCOMPARE(next.devices.usbApi->allowed, (std::vector<UsbDeviceId>{{0x1234, 0x5678}, {0xABCD, 0x0001}}));
 }
 
 QTEST_MAIN(PortSetDialogTest)
@@ -564,11 +674,17 @@ void PortSetDialogTest::networkPrinters()
         QVERIFY(virtualPrinter.waitForReceived(2));
         QCOMPARE(virtualPrinter.transcript(), ByteString("\x02k"));
 
-        // Showing the dialog again offers the same printer.
+        // Showing the dialog again offers the same printer, also in the next run.
         auto again = s.show();
         QVERIFY(again->RbNetwork->isChecked());
         QVERIFY(again->networkBox->isEnabled());
         QCOMPARE(again->networkBox->address().value_or(""), FormatTcpEndpoint(endpoint));
+        Session nextStart;
+        nextStart.state.LastConnection = LoadLastConnection();
+        auto offered = nextStart.show();
+        QVERIFY(offered->RbNetwork->isChecked());
+        QCOMPARE(offered->networkBox->address().value_or(""), FormatTcpEndpoint(endpoint));
+        QVERIFY(!nextStart.link.PortOpen);  // offered, not connected
         return;
     }
     QCOMPARE(s.prompter.texts(), QStringList{message});

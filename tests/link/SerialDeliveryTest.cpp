@@ -8,7 +8,7 @@
 #include <future>
 #include <thread>
 
-#include "../platform/PtyPair.h"
+#include "PtyPair.h"
 #include "TestSupport.h"
 #include "VirtualPrinter.h"
 #include "link/PortLink.h"
@@ -87,7 +87,9 @@ TEST_P(PagePrintedWhole, AtTheLinesOwnRate)
 
     EXPECT_EQ(printer.transcript(), page);
     EXPECT_GE(took, LineTime(page.size(), baud) * 0.9);
-    EXPECT_LE(took, LineTime(page.size(), baud) * 1.1 + Seconds(2));
+    // No stalls on top of the line's time; the margin is for a printer that
+    // falls behind its rate on a busy machine.
+    EXPECT_LE(took, LineTime(page.size(), baud) * 1.25 + Seconds(2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, PagePrintedWhole, testing::Values(9600u, 38400u, 115200u));

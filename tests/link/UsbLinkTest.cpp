@@ -71,9 +71,26 @@ TEST_P(UsbRead, KeepsCountsFromOneToAThousandAndNothingElse)
 
 INSTANTIATE_TEST_SUITE_P(Counts, UsbRead,
                          testing::Values(ReadCase{"Nothing", 0, 0}, ReadCase{"One", 1, 1},
-                                         ReadCase{"AThousand", 1000, 1000}, ReadCase{"TooMany", 1001, 0},
-                                         ReadCase{"Failure", -1, 0}),
+                                         ReadCase{"AThousand", 1000, 1000}, ReadCase{"TooMany", 1001, 0}),
                          [](const auto& info) { return info.param.name; });
+
+// A failed read means the printer has gone: the connection ends in both modes.
+TEST_F(UsbLink, AFailedReadClosesTheConnection)
+{
+    ConnectApi();
+    fake.usbApi->readResults = {-1};
+    EXPECT_EQ(link().PortRead(), "");
+    EXPECT_EQ(fake.usbApi->calls.back(), "close(100)");
+    EXPECT_EQ(link().UsbHandle, -1);
+    EXPECT_FALSE(link().PortOpen);
+
+    ConnectPrinter();
+    fake.usbPrinter->readResults = {-1};
+    EXPECT_EQ(link().PortRead(), "");
+    EXPECT_EQ(fake.usbPrinter->calls.back(), "close");
+    EXPECT_EQ(link().UsbHandle, -1);
+    EXPECT_FALSE(link().PortOpen);
+}
 
 TEST_F(UsbLink, ReadReturnsTheBytesTheLibraryDelivered)
 {

@@ -1,21 +1,59 @@
-// The libusb API-mode backend against an emulated USB printer (umockdev):
-// opening by index, bulk writes and reads, and a short write through the link.
+// The libusb API-mode backend on an emulated USB bus (umockdev, usb_device.py):
+// a storage stick, a keyboard and a serial adapter beside two printers.  Only
+// printers get an index, listing opens nothing, the printer driver is lent
+// and given back, and other drivers' devices are never touched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
+#include "CliProcess.h"
 #include "TestSupport.h"
 #include "link/PortLink.h"
 #include "platform/LibusbApi.h"
 
 namespace {
 
-class EmulatedUsbPrinter : public testing::Test {
+constexpr UsbDeviceId VendorPrinter{0x1234, 0x5678};  // socket 1-2, node 003
+constexpr UsbDeviceId SerialAdapter{0x1234, 0x1003};  // socket 1-5, node 006, held by ftdi_sio
+constexpr UsbDeviceId StorageStick{0x1234, 0x1001};   // socket 1-1, node 002, held by usb-storage
+
+class EmulatedUsbBus : public testing::Test {
 protected:
     void SetUp() override
     {
         if (!std::getenv("UMOCKDEV_DIR"))
             GTEST_SKIP() << "needs the umockdev test bed (umockdev, gir1.2-umockdev-1.0, python3-gi)";
+        std::filesystem::remove(LogPath());
+        std::filesystem::remove(GonePath());
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove(GonePath());
+        // The stick, the keyboard and (unless a test says otherwise) the adapter are never opened.
+        for (const std::string& line : Log())
+            EXPECT_TRUE(line.find("002") == std::string::npos && line.find("005") == std::string::npos
+                        && line.find("006") == std::string::npos)
+                << line;
+    }
+
+    static std::string LogPath() { return std::getenv("LUMETRA_USB_LOG"); }
+    static std::string GonePath() { return std::getenv("LUMETRA_USB_GONE"); }
+    static std::vector<std::string> Log()
+    {
+        std::ifstream file(LogPath());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    static std::vector<std::string> LogOf(const std::string& node)
+    {
+        std::vector<std::string> lines = Log();
+        std::erase_if(lines, [&](const std::string& line) { return line.find(node) == std::string::npos; });
+        return lines;
     }
 
     static int32_t Write(UsbBulkDevices& usb, int32_t handle, ByteView bytes)
@@ -37,27 +75,95 @@ protected:
         });
         return all;
     }
+    static std::vector<std::string> Listed(UsbBulkDevices& usb)
+    {
+        std::vector<std::string> listed;
+        for (const UsbApiDevice& device : usb.list())
+            listed.push_back(std::to_string(device.index) + " " + device.maker + "/" + device.product);
+        return listed;
+    }
 };
 
-TEST_F(EmulatedUsbPrinter, OnlyTheBulkDeviceHasAnIndex)
+TEST_F(EmulatedUsbBus, OnlyPrintersAreListedAndListingOpensNothing)
 {
     LibusbBulkDevices usb;
-    std::vector<int> found;
-    for (int index = 0; index < 8; ++index) {
-        const int32_t handle = usb.open(index);
-        if (handle > 0) {
-            found.push_back(index);
-            usb.close(handle);
-        } else {
-            EXPECT_EQ(handle, -1);
-        }
+    // The stick in the lowest socket does not push the printer off index 0.
+    EXPECT_EQ(Listed(usb), std::vector<std::string>{"0 Fake Corp/Fake Label Printer"});
+    usb.setAllowedVendorDevices({StorageStick});  // allowing a device does not make storage a printer
+    EXPECT_EQ(Listed(usb), std::vector<std::string>{"0 Fake Corp/Fake Label Printer"});
+    EXPECT_EQ(Log(), std::vector<std::string>{});
+    for (const int32_t index : {1, 7, 8, -1}) {
+        EXPECT_EQ(usb.open(index), -1) << index;
+        EXPECT_EQ(usb.lastOpenError(), "no printer there");
     }
-    EXPECT_EQ(found, std::vector<int>{0});
-    EXPECT_EQ(usb.open(8), -1);
-    EXPECT_EQ(usb.open(-1), -1);
 }
 
-TEST_F(EmulatedUsbPrinter, BulkWriteAndReadAnswer)
+TEST_F(EmulatedUsbBus, AVendorSpecificDeviceCountsOnlyWhenAllowed)
+{
+    LibusbBulkDevices usb;
+    usb.setAllowedVendorDevices({VendorPrinter});
+    // Its socket comes first; sysfs has no strings for it until it has been opened.
+    EXPECT_EQ(Listed(usb), (std::vector<std::string>{"0 /", "1 Fake Corp/Fake Label Printer"}));
+    EXPECT_EQ(Log(), std::vector<std::string>{});
+    const int32_t handle = usb.open(0);
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(LogOf("003").front(), "open 003");
+    EXPECT_EQ(Write(usb, handle, "\x02k"), 2);
+    EXPECT_EQ(ReadAnswer(usb, handle, 1), "Y");
+    usb.close(handle);
+    EXPECT_EQ(Listed(usb), (std::vector<std::string>{"0 Fake Corp/Fake Printer", "1 Fake Corp/Fake Label Printer"}));
+
+    usb.setAllowedVendorDevices({});
+    EXPECT_EQ(Listed(usb), std::vector<std::string>{"0 Fake Corp/Fake Label Printer"});
+    const size_t vendorLines = LogOf("003").size();
+    const int32_t printer = usb.open(0);
+    ASSERT_GT(printer, 0);
+    usb.close(printer);
+    EXPECT_EQ(LogOf("003").size(), vendorLines);  // index 0 is the printer-class one again
+}
+
+TEST_F(EmulatedUsbBus, ThePrinterDriverIsDetachedWhileOpenAndReattachedOnClose)
+{
+    LibusbBulkDevices usb;
+    const int32_t handle = usb.open(0);
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(LogOf("004"), (std::vector<std::string>{"open 004", "detach 004 0", "claim 004"}));
+    usb.close(handle);
+    EXPECT_EQ(LogOf("004"), (std::vector<std::string>{"open 004", "detach 004 0", "claim 004", "release 004",
+                                                      "attach 004 0"}));
+}
+
+TEST_F(EmulatedUsbBus, ADeviceHeldByAnotherDriverIsRefusedUntouched)
+{
+    LibusbBulkDevices usb;
+    usb.setAllowedVendorDevices({SerialAdapter});
+    EXPECT_EQ(Listed(usb), (std::vector<std::string>{"0 Fake Corp/Fake Label Printer", "1 Fake Corp/Fake Serial Adapter"}));
+    EXPECT_EQ(usb.open(1), -1);
+    EXPECT_EQ(usb.lastOpenError(), "in use by the kernel's ftdi_sio driver");
+    // TearDown: nothing reached node 006.
+}
+
+TEST_F(EmulatedUsbBus, TheCommandLineNamesThePrintersAndSaysWhyOneCannotOpen)
+{
+    const CliResult plain = RunCli({"ports"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_NE(plain.out.find("\nusb:1\tDUVUD-1\tFake Corp Fake Label Printer\n"), std::string::npos) << plain.out;
+    EXPECT_EQ(plain.out.find("usb:2"), std::string::npos) << plain.out;
+
+    // --usb-id may be given again; every id given counts.
+    const CliResult allowed = RunCli({"ports", "--usb-id", "ffff:0001", "--usb-id", "1234:1003"});
+    EXPECT_NE(allowed.out.find("\nusb:1\tDUVUD-1\tFake Corp Fake Label Printer\n"
+                               "usb:2\tDUVUD-2\tFake Corp Fake Serial Adapter\n"),
+              std::string::npos)
+        << allowed.out;
+
+    const CliResult refused = RunCli({"--port", "usb:2", "--usb-id", "1234:1003", "version"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "PortSet: Can't open the USB port!\n"
+                           "PortSet: DUVUD-2: in use by the kernel's ftdi_sio driver\n");
+}
+
+TEST_F(EmulatedUsbBus, BulkWriteAndReadAnswer)
 {
     LibusbBulkDevices usb;
     const int32_t handle = usb.open(0);
@@ -71,7 +177,7 @@ TEST_F(EmulatedUsbPrinter, BulkWriteAndReadAnswer)
     EXPECT_EQ(Write(usb, handle, "x"), -1);
 }
 
-TEST_F(EmulatedUsbPrinter, ALongAnswerIsKeptForTheNextRead)
+TEST_F(EmulatedUsbBus, ALongAnswerIsKeptForTheNextRead)
 {
     LibusbBulkDevices usb;
     const int32_t handle = usb.open(0);
@@ -84,13 +190,10 @@ TEST_F(EmulatedUsbPrinter, ALongAnswerIsKeptForTheNextRead)
     usb.close(handle);
 }
 
-TEST_F(EmulatedUsbPrinter, LinkWritesAndReadsAndAShortWriteClosesTheDevice)
+TEST_F(EmulatedUsbBus, LinkWritesAndReadsAndAShortWriteClosesTheDevice)
 {
     PortLink link;  // the platform's backends
-    PortChoice choice;
-    choice.type = PortUsbApi;
-    choice.usbNumber = 0;
-    ASSERT_TRUE(link.Open(choice));
+    ASSERT_TRUE(link.Open(PortChoice{.type = PortUsbApi, .usbNumber = 0}));
     ASSERT_GT(link.UsbHandle, 0);
     link.PortType = PortUsbApi;
     link.PortOpen = true;
@@ -109,6 +212,27 @@ TEST_F(EmulatedUsbPrinter, LinkWritesAndReadsAndAShortWriteClosesTheDevice)
     const int32_t again = link.usbApi().open(0);
     EXPECT_GT(again, 0);
     link.usbApi().close(again);
+}
+
+TEST_F(EmulatedUsbBus, APrinterThatVanishesEndsTheLinkAndListen)
+{
+    PortLink link;
+    ASSERT_TRUE(link.Open(PortChoice{.type = PortUsbApi, .usbNumber = 0}));
+    ASSERT_GT(link.UsbHandle, 0);
+    link.PortType = PortUsbApi;
+    link.PortOpen = true;
+    std::ofstream(GonePath()).put('x');
+    EXPECT_EQ(link.PortRead(), "");
+    EXPECT_FALSE(link.PortOpen);
+    EXPECT_EQ(link.UsbHandle, -1);
+    std::filesystem::remove(GonePath());
+
+    CliProcess listen({"--port", "usb:1", "listen"});
+    ASSERT_TRUE(listen.waitForError("Receiving until interrupted"));
+    std::ofstream(GonePath()).put('x');
+    const CliResult result = listen.finish(10000);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("Listen: The printer is gone"), std::string::npos) << result.err;
 }
 
 }  // namespace

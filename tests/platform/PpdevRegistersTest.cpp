@@ -82,12 +82,21 @@ TEST_F(PpdevPrinter, RegistersReadBackAsTheEmulationHoldsThem)
 TEST_F(PpdevPrinter, APortWithoutADeviceReadsAsFloatingAndNeverGetsReady)
 {
     link.LptClose();
-    link.LptOpen(0x278);  // /dev/parport1 is not there
+    EXPECT_FALSE(link.LptOpen(0x278));  // /dev/parport1 is not there
+    EXPECT_EQ(link.LastError(PortParallel), "/dev/parport1: No such file or directory");
     link.WriteTimeoutMs = 100;
     EXPECT_FALSE(link.PortWrite(ByteView("x")));
     PpdevRegisters registers;
     EXPECT_EQ(registers.readRegister(0x279), 0xFF);
     EXPECT_EQ(Log(), "");
+}
+
+TEST(PpdevClaim, SaysWhyAPortCannotBeOpened)
+{
+    PpdevRegisters registers({{0x378, "/nonexistent/parport0"}, {0x278, "/dev/null"}});
+    EXPECT_EQ(registers.claim(0x378), "/nonexistent/parport0: No such file or directory");
+    EXPECT_EQ(registers.claim(0x278), "/dev/null: Inappropriate ioctl for device");  // not a parallel port
+    EXPECT_EQ(registers.claim(0x3BC), "no parallel port at I/O address 956");
 }
 
 }  // namespace

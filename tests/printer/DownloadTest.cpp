@@ -14,6 +14,7 @@
 
 #include "TestSupport.h"
 #include "DeviceFakes.h"
+#include "PtyPair.h"
 #include "printer/Download.h"
 
 namespace {
@@ -179,6 +180,46 @@ TEST_F(DownloadLoop, ParallelPortStrobesEveryByte)
         EXPECT_EQ(SendDownload(*devices.link, *file, hooks).status, DownloadStatus::Sent);
         EXPECT_EQ(devices.parallel->strobed, bytes);
         EXPECT_EQ(BarsOnly().back(), "b100");
+    }
+}
+
+// A stop asked for while the bar shows 3 ends the download before the next write.
+TEST_F(DownloadLoop, StopEndsTheDownloadBeforeTheNextWrite)
+{
+    std::atomic<bool> stop{false};
+    const DownloadHooks stopping{[&](int bar) {
+                                     if (bar == 3)
+                                         stop = true;
+                                 },
+                                 [](int) {}, &stop};
+    const auto sendAndStop = [&](PortLink& link, size_t size) {
+        stop = false;
+        auto file = Open(WriteFile(Pattern(size)));
+        return SendDownload(link, *file, stopping);
+    };
+    {
+        SCOPED_TRACE("serial, one byte a write");
+        PtyPair pty;
+        FakeDevices devices;
+        PortLink& link = *devices.link;
+        ASSERT_TRUE(link.SerialOpen(pty.slavePath(), 115200, 8, 0, 1, 0));
+        link.PortType = PortSerial;
+        link.WriteTimeoutMs = DownloadWriteTimeoutMs;
+        const DownloadResult result = sendAndStop(link, 1000);
+        EXPECT_EQ(result.status, DownloadStatus::Stopped);
+        EXPECT_GT(result.bytesSent, 0u);
+        EXPECT_LT(result.bytesSent, 100u);
+        EXPECT_EQ(pty.receive(result.bytesSent).size(), result.bytesSent);
+        EXPECT_EQ(pty.receive(1, 200).size(), 0u);
+    }
+    // Hundredths: bar 3 comes before the fourth write; blocks of 300 blocks: after the ninth.
+    for (const auto& [size, sent] : {std::pair<size_t, size_t>{5000, 150}, {300000, 9000}}) {
+        SCOPED_TRACE(size);
+        FakeDevices devices = UsbPrinterLink();
+        const DownloadResult result = sendAndStop(*devices.link, size);
+        EXPECT_EQ(result.status, DownloadStatus::Stopped);
+        EXPECT_EQ(result.bytesSent, sent);
+        EXPECT_EQ(devices.usbPrinter->written.size(), sent);
     }
 }
 

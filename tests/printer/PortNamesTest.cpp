@@ -163,4 +163,23 @@ TEST(PortNames, UsbApiEntries)
     EXPECT_EQ(UsbApiIndexOf("DUVUD-0"), -1);
 }
 
+TEST(PortNames, UsbDeviceIdsAsLsusbShowsThem)
+{
+    EXPECT_EQ(ParseUsbDeviceId("1234:5678"), (UsbDeviceId{0x1234, 0x5678}));
+    EXPECT_EQ(ParseUsbDeviceId("ABcd:1"), (UsbDeviceId{0xABCD, 0x0001}));
+    EXPECT_EQ(FormatUsbDeviceId({0xABCD, 0x0001}), "abcd:0001");
+    for (const char* bad : {"", ":", "1234", "1234:", ":5678", "12345:1", "1234:5678:9", "12g4:5678", " 1234:5678",
+                            "-1:2", "0x12:34"})
+        EXPECT_EQ(ParseUsbDeviceId(bad), std::nullopt) << bad;
+}
+
+TEST(PortNames, UsbDeviceDescriptionJoinsMakerAndProduct)
+{
+    EXPECT_EQ(UsbDeviceDescription({0, "Fake Corp", "Label Printer"}), "Fake Corp Label Printer");
+    EXPECT_EQ(UsbDeviceDescription({0, "Fake Corp", "Fake Corp LP-2"}), "Fake Corp LP-2");
+    EXPECT_EQ(UsbDeviceDescription({0, "Fake Corp", ""}), "Fake Corp");
+    EXPECT_EQ(UsbDeviceDescription({0, "", "Label Printer"}), "Label Printer");
+    EXPECT_EQ(UsbDeviceDescription({0, "", ""}), "");
+}
+
 } // namespace

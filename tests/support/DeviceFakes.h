@@ -34,6 +34,7 @@ public:
     ByteString strobed;
     std::function<void()> onStrobe;  // after each byte, on the writing thread
     bool keepAccesses = false;
+    std::string claimError;  // empty: the port is there
     std::vector<Access> writes;
     std::set<uint16_t> readPorts;
     int statusReads = 0;
@@ -45,6 +46,7 @@ public:
         const int number = statusReads++;
         return statusAt ? statusAt(number) : status.load();
     }
+    std::string claim(uint16_t) override { return claimError; }
     void writeRegister(uint16_t port, uint8_t value) override
     {
         if (keepAccesses)
@@ -99,9 +101,22 @@ struct RecordedWrites {
 class FakeUsbApi final : public UsbBulkDevices, public RecordedWrites {
 public:
     std::set<int32_t> present;
+    std::map<int32_t, UsbApiDevice> described;  // maker and product by index, where known
     bool failOpen = false;  // every open fails, as with a device gone
     std::set<int32_t> open_;  // handles open now
-    std::vector<std::string> calls;  // open, close and setTimeouts, in order
+    std::vector<std::string> calls;  // list, open, close and setTimeouts, in order
+    std::vector<UsbDeviceId> allowed;
+
+    void setAllowedVendorDevices(std::vector<UsbDeviceId> ids) override { allowed = std::move(ids); }
+    std::vector<UsbApiDevice> list() override
+    {
+        calls.push_back("list");
+        std::vector<UsbApiDevice> listed;
+        for (const int32_t index : present)
+            listed.push_back(described.count(index) ? described[index] : UsbApiDevice{index, {}, {}});
+        return listed;
+    }
+    std::string lastOpenError() override { return "in use by the kernel's usb-storage driver"; }
 
     int32_t open(int32_t index) override
     {
