@@ -25,7 +25,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t MiB = 1 << 20;
-constexpr int Rounds = 3;
+constexpr int Rounds = 7;  // the best of several, on a machine that others share
 constexpr uint32_t PrintByteTimeoutMs = 1000;  // as Print sets it
 
 [[noreturn]] void Fail(const std::string& why)
