@@ -33,6 +33,7 @@ public:
     // or does not answer in time.
     bool open(const TcpEndpoint& endpoint, int timeoutMs = ConnectTimeoutMs);
     bool isOpen() const { return fd_.load(std::memory_order_relaxed) >= 0; }
+    int fd() const { return fd_.load(std::memory_order_relaxed); }
     // The peer closed or reset the connection, or it failed otherwise: no
     // write will succeed any more.
     bool failed() const { return transmitter_ && transmitter_->failed(); }

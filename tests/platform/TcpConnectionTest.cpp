@@ -7,6 +7,11 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 
 #include "TcpPeer.h"
@@ -116,6 +121,13 @@ TEST(TcpConnection, CarriesBytesBothWaysOverIpv4AndIpv6)
         TcpConnection connection;
         ASSERT_TRUE(connection.open({host, peer.port()})) << connection.lastError();
         ASSERT_TRUE(peer.accept());
+        // Small writes go out at once, and a printer that vanishes is noticed.
+        for (const auto [level, option] : {std::pair<int, int>{IPPROTO_TCP, TCP_NODELAY}, {SOL_SOCKET, SO_KEEPALIVE}}) {
+            int on = 0;
+            socklen_t size = sizeof on;
+            ASSERT_EQ(getsockopt(connection.fd(), level, option, &on, &size), 0);
+            EXPECT_NE(on, 0);
+        }
 
         // One byte per write, as Print sends, then a block: all in order, and
         // the last bytes go out without any further call.
