@@ -7,23 +7,24 @@
 
 #include "cli/CliStatus.h"
 #include "cli/Messages.h"
-#include "link/PortConnect.h"
+#include "printer/Connect.h"
+#include "link/NetworkChannel.h"
 #include "link/PortLink.h"
 
 namespace {
 
 constexpr OptionInfo Options[] = {
 #ifdef _WIN32
-    {"port", 'p', "NAME", "COMn or \\\\.\\COMn; default COM1"},
+    {"port", 'p', "NAME", "COMn, \\\\.\\COMn or tcp:HOST[:PORT]; default COM1"},
 #else
-    {"port", 'p', "NAME", "COMn, a device path, LPT1, LPT2, usb:N or usb-printer:N; default COM1"},
+    {"port", 'p', "NAME", "COMn, a device path, LPT1, LPT2, usb:N, usb-printer:N or tcp:HOST[:PORT]; default COM1"},
 #endif
     {"baud", 'b', "RATE", "2400, 4800, 9600, 19200, 38400, 56000, 57600 or 115200; default 38400"},
     {"data-bits", 0, "BITS", "7 or 8; default 8"},
     {"parity", 0, "PARITY", "odd, even or none; default none"},
     {"stop-bits", 0, "BITS", "1 or 2; default 1"},
     {"flow", 0, "FLOW", "dtr/dsr or xon/xoff; default dtr/dsr"},
-    {"no-test", 0, "", "open a serial port without the communication test"},
+    {"no-test", 0, "", "open a serial or network port without the communication test"},
     {"usb-id", 0, "VID:PID", "also count this vendor-specific USB device as a printer (repeatable)", true},
 };
 // The last of Options.
@@ -67,7 +68,7 @@ int32_t UsbNumber(std::string_view text, std::string_view prefix)
 
 [[noreturn]] void RefusePortName()
 {
-    Tell(PortSetCaption, "The port's name is error,please input a correct port!");
+    Tell(PortSetCaption, Texts::BadPortName);
     throw CommandEnds{ExitUsage};
 }
 
@@ -76,7 +77,7 @@ int32_t UsbNumber(std::string_view text, std::string_view prefix)
 PortChoice OnThisPlatform(const PortChoice& choice, std::string_view name)
 {
 #ifdef _WIN32
-    if (choice.portType != PortSerial)
+    if (choice.type != PortSerial)
         throw UsageError(std::string(name) + ": parallel and USB printers work in the Linux build only; "
                          "this Windows build talks to COM ports");
 #else
@@ -107,42 +108,58 @@ PortChoice PortChoiceFrom(const ParsedArgs& args)
 {
     PortChoice choice;
     // Checked whatever the port, so a mistyped setting never goes unnoticed.
-    choice.codes = {
+    choice.serial = {
         ChoiceCode(args, "baud", BaudChoices, DefaultBaudIndex),
         static_cast<uint8_t>(ChoiceCode(args, "data-bits", DataBitChoices, DefaultDataBitIndex)),
         static_cast<uint8_t>(ChoiceCode(args, "parity", ParityChoices, DefaultParityIndex)),
         ChoiceCode(args, "flow", FlowControlChoices, DefaultFlowControlIndex),
         ChoiceCode(args, "stop-bits", StopBitChoices, DefaultStopBitIndex),
     };
-    choice.communicationTest = !args.has("no-test");
+    // Only a serial or network port is tested, as the dialog tests them.
+    const bool test = !args.has("no-test");
     choice.allowedUsbIds = AllowedUsbIdsFrom(args);
     const std::string name = args.value("port").value_or(ComNameItems().front());
+
+    constexpr std::string_view NetworkPrefix = "tcp:";
+    if (name.size() >= NetworkPrefix.size() && SameLetters(name.substr(0, NetworkPrefix.size()), NetworkPrefix)) {
+        std::string error;
+        const auto endpoint = ParseTcpEndpoint(name.substr(NetworkPrefix.size()), TcpEndpoint::RawPrintPort, error);
+        if (!endpoint)
+            throw UsageError("--port " + name + ": " + error);
+        return NetworkPortChoice(*endpoint, test);
+    }
 
     if (const int32_t number = UsbNumber(name, "usb:")) {
         if (number < 0 || number > UsbApiDeviceCount)
             RefusePortName();
-        choice.portType = PortUsbApi;
-        choice.usbNumber = number;
+        choice.type = PortUsbApi;
+        choice.usbNumber = number - 1;  // "usb:1" is the first device, "DUVUD-1"
+        choice.communicationTest = false;
         return OnThisPlatform(choice, name);
     }
     if (const int32_t number = UsbNumber(name, "usb-printer:")) {
         if (number < 0)
             RefusePortName();
-        choice.portType = PortUsbPrinter;
+        choice.type = PortUsbPrinter;
         choice.usbNumber = number;
+        choice.communicationTest = false;
         return OnThisPlatform(choice, name);
     }
     for (const LptChoice& lpt : LptChoices)
         if (SameLetters(name, lpt.item)) {
-            choice.portType = PortParallel;
-            choice.lpt = &lpt;
+            choice.type = PortParallel;
+            choice.lptBase = lpt.base;
+            choice.displayName = lpt.portName;
+            choice.communicationTest = false;
             return OnThisPlatform(choice, name);
         }
 
     const auto target = ResolveSerialPortName(name);
     if (!target)
         RefusePortName();
-    choice.portType = PortSerial;
-    choice.serial = *target;
+    choice.type = PortSerial;
+    choice.address = target->device;
+    choice.communicationTest = test;
+    choice.displayName = target->displayName;
     return choice;
 }

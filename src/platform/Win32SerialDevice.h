@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "link/SerialDevice.h"
+#include "platform/SerialDevice.h"
 #include "platform/Win32CommIo.h"
 
 class Win32Transmitter;

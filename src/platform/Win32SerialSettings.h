@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "link/SerialDevice.h"
+#include "platform/SerialDevice.h"
 
 struct CommLine {
     DCB dcb{};

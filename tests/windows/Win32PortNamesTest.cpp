@@ -1,7 +1,8 @@
 // COM port names on Windows, and a serial open that fails.
 #include <gtest/gtest.h>
 
-#include "link/PortSetNames.h"
+#include "platform/DeviceAccess.h"
+#include "printer/PortNames.h"
 #include "platform/Win32SerialDevice.h"
 
 namespace {
