@@ -19,18 +19,25 @@ PortLink::PortLink(PortBackends backends, ChannelSet channels)
     : backends_(std::move(backends).completed())
     , channels_(MakeChannels(backends_, std::move(channels)))
 {
+    for (const auto& [type, channel] : channels_) {
+        if (type < 0)
+            continue;
+        if (byType_.size() <= static_cast<size_t>(type))
+            byType_.resize(static_cast<size_t>(type) + 1, nullptr);
+        byType_[static_cast<size_t>(type)] = channel.get();
+    }
 }
 
 PortLink::~PortLink()
 {
     // The channels go first: they hold on to the devices.
+    byType_.clear();
     channels_.clear();
 }
 
 Channel* PortLink::channel(int32_t type) const
 {
-    const auto found = channels_.find(type);
-    return found == channels_.end() ? nullptr : found->second.get();
+    return type >= 0 && static_cast<size_t>(type) < byType_.size() ? byType_[static_cast<size_t>(type)] : nullptr;
 }
 
 std::atomic<int32_t>* PortLink::handleOf(int32_t type)

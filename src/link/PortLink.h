@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "codec/ByteString.h"
 #include "platform/CloseResult.h"
@@ -102,4 +103,5 @@ private:
 
     PortBackends backends_;
     ChannelSet channels_;
+    std::vector<Channel*> byType_;  // channels_ indexed by PortType: one byte per write looks it up
 };
