@@ -211,7 +211,7 @@ std::optional<ExportChoice> TFormEeprom::chooseExportFile()
 {
     const QStringList filters = DialogFilters(SettingsFileFilter);
     QString selected = filters.front();
-    const QString name = prompts().saveFileName(this, "Save As", filters.join(";;"), &selected);
+    const QString name = prompts().saveFileName(this, FromText(Texts::SaveAsCaption), filters.join(";;"), &selected);
     if (name.isEmpty())
         return std::nullopt;
     return ExportChoice{QFile::encodeName(name).toStdString(), selected == filters.front()};

@@ -379,7 +379,7 @@ void TMainForm::m_openClick()
 QString TMainForm::askSaveName()
 {
     QString filter = TextFileFilter;
-    const QString chosen = prompts().saveFileName(this, "Save As", CommandFileFilter, &filter);
+    const QString chosen = prompts().saveFileName(this, FromText(Texts::SaveAsCaption), CommandFileFilter, &filter);
     if (chosen.isEmpty())
         return {};
     return SaveNameFor(chosen, filter == TextFileFilter);
@@ -494,7 +494,7 @@ void TMainForm::m_portSetClick()
 void TMainForm::m_setEepromClick()
 {
     if (!link_.PortOpen) {
-        ShowMessage(this, "Config EEPROM", PortFirst, MsgIcon::Information);
+        ShowMessage(this, FromText(Texts::ConfigEepromCaption), PortFirst, MsgIcon::Information);
         return;
     }
     stopSending();  // a page's bytes must not split the window's read and write commands

@@ -18,6 +18,7 @@
 #include "gui/FormMain.h"
 #include "gui/Prompt.h"
 #include "gui/ToolbarIcons.h"
+#include "printer/Maintenance.h"
 #include "texts/Texts.h"
 
 namespace {
@@ -84,9 +85,9 @@ void TMainForm::buildActions()
     m_statusBar->setChecked(true);
     m_setEeprom = NewAction(this, "m_setEeprom", "Config &EEPROM", QKeySequence("Ctrl+E"));
     m_downLoad = NewAction(this, "m_downLoad", "&DownLoad", QKeySequence("Ctrl+D"));
-    m_version = NewAction(this, "m_version", "Query Version");
-    m_queryFont = NewAction(this, "m_queryFont", "Query Font");
-    m_queryLogo = NewAction(this, "m_queryLogo", "Query Bitmap");
+    m_version = NewAction(this, "m_version", FromText(QueryVersionCommand.caption));
+    m_queryFont = NewAction(this, "m_queryFont", FromText(QueryFontCommand.caption));
+    m_queryLogo = NewAction(this, "m_queryLogo", FromText(QueryBitmapCommand.caption));
     m_help = NewAction(this, "m_help", "Help", QKeySequence(Qt::Key_F1));
     m_about = NewAction(this, "m_about", "&About...");
 
@@ -141,9 +142,9 @@ void TMainForm::buildToolBars()
         {m_open, ToolbarGlyph::Open, "Tb_open", "Open"},
         {m_save, ToolbarGlyph::Save, "Tb_Save", "Save"},
         {nullptr, {}, nullptr, nullptr},
-        {m_portSet, ToolbarGlyph::PortSet, "Tb_PortSet", "Port Set"},
+        {m_portSet, ToolbarGlyph::PortSet, "Tb_PortSet", Texts::PortSetTitle.data()},
         {m_send, ToolbarGlyph::Print, "Tb_Send", "Print"},
-        {m_setEeprom, ToolbarGlyph::ConfigEeprom, "Tb_SetEEp", "Config EEPROM"},
+        {m_setEeprom, ToolbarGlyph::ConfigEeprom, "Tb_SetEEp", Texts::ConfigEepromCaption.data()},
         {m_downLoad, ToolbarGlyph::DownLoad, "TbDownLoad", "DownLoad"},
         {nullptr, {}, nullptr, nullptr},
         {Bt_commmode, ToolbarGlyph::HideReceiveArea, "Bt_commmode", "Hide Receive Area"},
@@ -179,9 +180,9 @@ void TMainForm::buildToolBars()
     };
     btnResert = textButton("btnResert", "Restore Printer");
     btnCheckSelf = textButton("btnCheckSelf", "Print Test Page");
-    btnQueryVersion = textButton("btnQueryVersion", "Query Version");
-    BtQurityZK = textButton("BtQurityZK", "Query Font");
-    BtQurityWT = textButton("BtQurityWT", "Query Bitmap");
+    btnQueryVersion = textButton("btnQueryVersion", QueryVersionCommand.caption.data());
+    BtQurityZK = textButton("BtQurityZK", QueryFontCommand.caption.data());
+    BtQurityWT = textButton("BtQurityWT", QueryBitmapCommand.caption.data());
 
     for (QToolBar* bar : {upper, commands}) {
         bar->setMovable(false);

@@ -89,7 +89,7 @@ TSetPort::TSetPort(PortLink& link, PortSetState& state, MainWindowHost& host, QW
     , state_(state)
     , host_(host)
 {
-    setWindowTitle("Port Set");
+    setWindowTitle(FromText(Texts::PortSetTitle));
     buildLayout();
 
     RbCom->setChecked(true);

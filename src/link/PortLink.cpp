@@ -19,12 +19,12 @@ PortLink::PortLink(PortBackends backends, ChannelSet channels)
     : backends_(std::move(backends).completed())
     , channels_(MakeChannels(backends_, std::move(channels)))
 {
-    for (const auto& [type, made] : channels_) {
+    for (const auto& [type, channel] : channels_) {
         if (type < 0)
             continue;
-        if (static_cast<size_t>(type) >= byType_.size())
-            byType_.resize(static_cast<size_t>(type) + 1);
-        byType_[static_cast<size_t>(type)] = made.get();
+        if (byType_.size() <= static_cast<size_t>(type))
+            byType_.resize(static_cast<size_t>(type) + 1, nullptr);
+        byType_[static_cast<size_t>(type)] = channel.get();
     }
 }
 

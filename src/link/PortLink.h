@@ -103,7 +103,5 @@ private:
 
     PortBackends backends_;
     ChannelSet channels_;
-    // The same channels by PortType, for the lookup on every write: Print
-    // writes one byte at a time.
-    std::vector<Channel*> byType_;
+    std::vector<Channel*> byType_;  // channels_ indexed by PortType: one byte per write looks it up
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/UsbSysfs.h"
+#include "texts/Texts.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ int ClampedTimeout(int value, int scale)
 std::string InUseBy(const std::string& driver)
 {
     if (driver == ProgramDriver)
-        return "in use by another program";
+        return std::string(Texts::InUseByAnotherProgram);
     return driver.empty() ? "in use by a kernel driver" : "in use by the kernel's " + driver + " driver";
 }
 

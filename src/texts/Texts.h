@@ -10,13 +10,17 @@ namespace Texts {
 
 inline constexpr std::string_view AppName = "Lumetra";  // also the application error box's title
 
-// Captions.
+// Window titles and captions.
+inline constexpr std::string_view PortSetTitle = "Port Set";
+inline constexpr std::string_view ConfigEepromCaption = "Config EEPROM";
+inline constexpr std::string_view SaveAsCaption = "Save As";
 inline constexpr std::string_view PortSetCaption = "PortSet";
 inline constexpr std::string_view SendCaption = "Send";
 inline constexpr std::string_view DownloadCaption = "Download file";
 inline constexpr std::string_view EepromCaption = "EEPROM Setting";
 
 // Connecting.
+inline constexpr std::string_view InUseByAnotherProgram = "in use by another program";
 inline constexpr std::string_view PleaseOpenPort = "Please open a port first!";
 inline constexpr std::string_view PleaseOpenPortRestore = "Please open a  port first!";  // the restore command's own
 inline constexpr std::string_view CantOpenComPort = "Can't open the COM port!";
