@@ -78,8 +78,7 @@ PortChoice OnThisPlatform(const PortChoice& choice, std::string_view name)
 {
 #ifdef _WIN32
     if (choice.type != PortSerial)
-        throw UsageError(std::string(name) + ": parallel and USB printers work in the Linux build only; "
-                         "this Windows build talks to COM ports");
+        throw UsageError(std::string(name) + ": " + std::string(Texts::LinuxOnlyPorts));
 #else
     (void)name;
 #endif

@@ -45,29 +45,19 @@ SerialLine ComputeSerialLine(const termios& current, const SerialSettings& setti
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
 
-    switch (settings.byteSize) {
-    case 7: t.c_cflag |= CS7; break;
-    case 8: t.c_cflag |= CS8; break;
-    default:
-        line.error = "unsupported byte size " + std::to_string(settings.byteSize);
+    line.error = SerialSettingsError(settings);
+    if (!line.error.empty())
         return line;
-    }
+
+    t.c_cflag |= settings.byteSize == 7 ? CS7 : CS8;
 
     // Parity is generated but not checked on input, as the line is set up
     // without parity checking.
-    switch (settings.parity) {
-    case 0: break;
-    case 1: t.c_cflag |= PARENB | PARODD; break;
-    case 2: t.c_cflag |= PARENB; break;
-    default:
-        line.error = "unsupported parity code " + std::to_string(settings.parity);
-        return line;
-    }
+    if (settings.parity == 1)
+        t.c_cflag |= PARENB | PARODD;
+    else if (settings.parity == 2)
+        t.c_cflag |= PARENB;
 
-    if (settings.stopBits == 1) {
-        line.error = "one and a half stop bits are not supported";
-        return line;
-    }
     if (settings.stopBits != 0)
         t.c_cflag |= CSTOPB;
 
@@ -81,10 +71,6 @@ SerialLine ComputeSerialLine(const termios& current, const SerialSettings& setti
         line.rts = true;
     }
 
-    if (settings.baudRate == 0) {
-        line.error = "no baud rate";
-        return line;
-    }
     speed_t speed = StandardSpeed(settings.baudRate);
     if (speed == 0) {
         line.customRate = settings.baudRate;

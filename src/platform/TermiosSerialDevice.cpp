@@ -27,13 +27,6 @@ void SetModemLine(int fd, int line, bool on)
     ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line);
 }
 
-// Start bit, data bits, parity bit and stop bits of one byte, at the set rate.
-std::chrono::nanoseconds ByteTime(const SerialSettings& settings)
-{
-    const unsigned bits = 1 + settings.byteSize + (settings.parity != 0 ? 1 : 0) + (settings.stopBits == 0 ? 1 : 2);
-    return std::chrono::nanoseconds(1'000'000'000ULL * bits / std::max<uint32_t>(settings.baudRate, 1));
-}
-
 }  // namespace
 
 TermiosSerialDevice::TermiosSerialDevice() = default;

@@ -3,10 +3,9 @@
 // printer class) and are not available here; the command line refuses them.
 #include "platform/PortBackends.h"
 #include "platform/Win32SerialDevice.h"
+#include "texts/Texts.h"
 
 namespace {
-
-constexpr const char* LinuxOnly = "parallel and USB printers work in the Linux build only";
 
 // No port can be claimed; were one used, its status lines would read busy
 // and every write would time out.
@@ -14,7 +13,7 @@ class NoParallelPort final : public ParallelRegisters {
 public:
     uint8_t readRegister(uint16_t) override { return 0; }
     void writeRegister(uint16_t, uint8_t) override {}
-    std::string claim(uint16_t) override { return LinuxOnly; }
+    std::string claim(uint16_t) override { return std::string(Texts::LinuxOnlyPorts); }
 };
 
 class NoUsbBulkDevices final : public UsbBulkDevices {
@@ -22,7 +21,7 @@ public:
     void setAllowedVendorDevices(std::vector<UsbDeviceId>) override {}
     std::vector<UsbApiDevice> list() override { return {}; }
     int32_t open(int32_t) override { return -1; }
-    std::string lastOpenError() override { return LinuxOnly; }
+    std::string lastOpenError() override { return std::string(Texts::LinuxOnlyPorts); }
     void close(int32_t) override {}
     void setTimeouts(int32_t, int32_t, int32_t) override {}
     int32_t write(int32_t, const uint8_t*, int32_t) override { return -1; }

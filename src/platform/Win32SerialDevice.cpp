@@ -8,6 +8,7 @@
 
 #include "platform/Win32SerialSettings.h"
 #include "platform/Win32Transmitter.h"
+#include "texts/Texts.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ bool Win32SerialDevice::open(const std::string& path, const SerialSettings& sett
     // programs of this tool also agree among themselves through a named mutex.
     claim_ = CreateMutexA(nullptr, FALSE, ("Local\\lumetra-serial-" + PortKey(path)).c_str());
     if (claim_ && GetLastError() == ERROR_ALREADY_EXISTS)
-        return fail(path, "in use by another program");
+        return fail(path, std::string(Texts::InUseByAnotherProgram));
 
     const HANDLE port = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
@@ -108,7 +109,7 @@ bool Win32SerialDevice::open(const std::string& path, const SerialSettings& sett
     PurgeComm(port, PURGE_TXCLEAR | PURGE_RXCLEAR);
 
     try {
-        transmitter_ = std::make_unique<Win32Transmitter>(io_, port, LineBytesPerSecond(settings));
+        transmitter_ = std::make_unique<Win32Transmitter>(io_, port, ByteTime(settings));
     } catch (const std::system_error& error) {
         return fail(path, error.what());
     }

@@ -2,17 +2,8 @@
 
 CommLine ComputeCommLine(const DCB& current, const SerialSettings& settings)
 {
-    CommLine line{current, {}};
+    CommLine line{current, SerialSettingsError(settings)};
     DCB& dcb = line.dcb;
-    if (settings.baudRate == 0)
-        line.error = "no baud rate";
-    if (settings.byteSize != 7 && settings.byteSize != 8)
-        line.error = "unsupported byte size " + std::to_string(settings.byteSize);
-    if (settings.parity > EVENPARITY)
-        line.error = "unsupported parity code " + std::to_string(settings.parity);
-    // The UARTs refuse one and a half stop bits with 7 or 8 data bits.
-    if (settings.stopBits == 1)
-        line.error = "one and a half stop bits are not supported";
 
     dcb.DCBlength = sizeof(DCB);
     dcb.BaudRate = settings.baudRate;
@@ -50,11 +41,4 @@ CommLine ComputeCommLine(const DCB& current, const SerialSettings& settings)
         break;
     }
     return line;
-}
-
-double LineBytesPerSecond(const SerialSettings& settings)
-{
-    const unsigned bits = 1 + settings.byteSize + (settings.parity != NOPARITY ? 1 : 0)
-        + (settings.stopBits == 0 ? 1 : 2);
-    return static_cast<double>(settings.baudRate) / bits;
 }

@@ -14,6 +14,3 @@ struct CommLine {
 
 // `current` is what GetCommState read; members the settings do not name keep their values.
 CommLine ComputeCommLine(const DCB& current, const SerialSettings& settings);
-
-// Characters per second on the line: start bit, data bits, parity bit, stop bits.
-double LineBytesPerSecond(const SerialSettings& settings);

@@ -7,10 +7,10 @@
 
 #include "platform/Win32CommIo.h"
 
-Win32Transmitter::Win32Transmitter(Win32CommIo& io, HANDLE port, double bytesPerSecond)
+Win32Transmitter::Win32Transmitter(Win32CommIo& io, HANDLE port, std::chrono::nanoseconds byteTime)
     : io_(io),
       port_(port),
-      bytesPerSecond_(bytesPerSecond),
+      byteTime_(byteTime),
       event_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
       ring_(std::make_unique<uint8_t[]>(Capacity))
 {
@@ -37,7 +37,7 @@ Win32Transmitter::~Win32Transmitter()
 
 Win32Transmitter::Clock::duration Win32Transmitter::lineTime(size_t bytes) const
 {
-    return std::chrono::ceil<Clock::duration>(std::chrono::duration<double>(static_cast<double>(bytes) / bytesPerSecond_));
+    return std::chrono::duration_cast<Clock::duration>(static_cast<int64_t>(bytes) * byteTime_);
 }
 
 Win32Transmitter::Clock::time_point Win32Transmitter::stallDeadlineLocked() const

@@ -37,8 +37,8 @@ public:
     static constexpr size_t DriverBacklogBound = 32 * 1024;
 
     // Starts the writer thread; throws std::system_error when it cannot.
-    // `bytesPerSecond` is the line's rate in characters.
-    Win32Transmitter(Win32CommIo& io, HANDLE port, double bytesPerSecond);
+    // byteTime: how long one byte takes on the line at its set rate.
+    Win32Transmitter(Win32CommIo& io, HANDLE port, std::chrono::nanoseconds byteTime);
     ~Win32Transmitter();  // stops the writer, cancelling a write under way; drain() first to keep the bytes
     Win32Transmitter(const Win32Transmitter&) = delete;
     Win32Transmitter& operator=(const Win32Transmitter&) = delete;
@@ -72,7 +72,7 @@ private:
 
     Win32CommIo& io_;
     const HANDLE port_;
-    const double bytesPerSecond_;
+    const std::chrono::nanoseconds byteTime_;
     const HANDLE event_;
     std::unique_ptr<uint8_t[]> ring_;
 

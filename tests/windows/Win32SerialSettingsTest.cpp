@@ -92,11 +92,12 @@ TEST(CommLine, RefusesWhatNoUartTakes)
     EXPECT_EQ(ComputeCommLine(Current(), {0, 8, 0, 0, 0}).error, "no baud rate");
 }
 
-TEST(CommLine, CharactersPerSecondCountStartParityAndStopBits)
+TEST(CommLine, AByteTakesItsStartParityAndStopBits)
 {
-    EXPECT_DOUBLE_EQ(LineBytesPerSecond({9600, 8, 0, 0, 0}), 960.0);      // 10 bits
-    EXPECT_DOUBLE_EQ(LineBytesPerSecond({9600, 7, 2, 0, 2}), 9600.0 / 11);  // 1 + 7 + 1 + 2
-    EXPECT_DOUBLE_EQ(LineBytesPerSecond({115200, 8, 1, 0, 2}), 9600.0);   // 12 bits
+    using std::chrono::nanoseconds;
+    EXPECT_EQ(ByteTime({9600, 8, 0, 0, 0}), nanoseconds(1'041'666));  // 10 bits
+    EXPECT_EQ(ByteTime({9600, 7, 2, 0, 2}), nanoseconds(1'145'833));  // 1 + 7 + 1 + 2
+    EXPECT_EQ(ByteTime({115200, 8, 1, 0, 2}), nanoseconds(104'166));  // 12 bits
 }
 
 }  // namespace

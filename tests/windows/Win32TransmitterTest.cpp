@@ -166,6 +166,12 @@ size_t PushBytewise(Win32Transmitter& transmitter, const std::vector<uint8_t>& p
 
 const HANDLE Port = reinterpret_cast<HANDLE>(0x1234);
 
+// The time of one byte on a line that sends `rate` bytes a second.
+std::chrono::nanoseconds PerByte(double rate)
+{
+    return std::chrono::nanoseconds(static_cast<int64_t>(1e9 / rate));
+}
+
 struct DriverCase {
     const char* name;
     bool countsQueue;
@@ -182,7 +188,7 @@ TEST_P(PendingWrites, APageLargerThanTheQueueArrivesWholeOnALineSlowerThanTheTim
     PacedDriver driver(Rate, GetParam().countsQueue);
     const auto page = Page(Win32Transmitter::Capacity + Win32Transmitter::ChunkBytes);
     {
-        Win32Transmitter transmitter(driver, Port, Rate);
+        Win32Transmitter transmitter(driver, Port, PerByte(Rate));
         EXPECT_EQ(PushBytewise(transmitter, page, 100), page.size());
         EXPECT_EQ(transmitter.drain(), 0u);
     }
@@ -195,7 +201,7 @@ TEST_P(PendingWrites, APrinterThatStopsTakingBytesFailsThePushWithinItsBound)
     constexpr double Rate = 400000;
     constexpr uint32_t TimeoutMs = 200;
     PacedDriver driver(Rate, GetParam().countsQueue);
-    Win32Transmitter transmitter(driver, Port, Rate);
+    Win32Transmitter transmitter(driver, Port, PerByte(Rate));
     const auto head = Page(1000);
     ASSERT_EQ(transmitter.push(head.data(), head.size(), TimeoutMs), head.size());
     ASSERT_TRUE(WaitUntil([&] { return driver.received().size() == head.size(); }));
@@ -233,7 +239,7 @@ TEST_P(PendingWrites, DrainingWaitsForTheLineOnlyWhereTheDriverKeepsNoCount)
 {
     constexpr double DriverRate = 100000, LineRate = 10000;
     PacedDriver driver(DriverRate, GetParam().countsQueue);
-    Win32Transmitter transmitter(driver, Port, LineRate);
+    Win32Transmitter transmitter(driver, Port, PerByte(LineRate));
     const auto page = Page(9000);
     const auto started = Clock::now();
     ASSERT_EQ(transmitter.push(page.data(), page.size(), 1000), page.size());
@@ -257,7 +263,7 @@ TEST(Win32Transmitter, ClosingOnAStalledLineTellsHowManyBytesDidNotGo)
     const auto page = Page(10000);
     size_t unsent = 0;
     {
-        Win32Transmitter transmitter(driver, Port, Rate);
+        Win32Transmitter transmitter(driver, Port, PerByte(Rate));
         driver.stalled = true;
         ASSERT_EQ(transmitter.push(page.data(), page.size(), 100), page.size());
         unsent = transmitter.drain();
@@ -270,7 +276,7 @@ TEST(Win32Transmitter, AWriteTheDriverRefusesFailsAtOnce)
 {
     PacedDriver driver(400000, true);
     driver.refuseWrites = true;
-    Win32Transmitter transmitter(driver, Port, 400000);
+    Win32Transmitter transmitter(driver, Port, PerByte(400000));
     const auto page = Page(3 * Win32Transmitter::Capacity);
     const auto started = Clock::now();
     const size_t pushed = transmitter.push(page.data(), page.size(), 5000);
@@ -286,7 +292,7 @@ TEST(Win32Transmitter, APurgeDuringAPendingWriteDropsThatPageOnly)
 {
     constexpr double Rate = 20000;
     PacedDriver driver(Rate, true);
-    Win32Transmitter transmitter(driver, Port, Rate);
+    Win32Transmitter transmitter(driver, Port, PerByte(Rate));
     const std::vector<uint8_t> old(8000, 'A');
     ASSERT_EQ(transmitter.push(old.data(), old.size(), 1000), old.size());
     ASSERT_TRUE(WaitUntil([&] { return driver.received().size() >= 100; }));
