@@ -3,7 +3,7 @@
 // display mapping, MiB of the escape text on its byte side).  Seconds are the
 // thread's CPU time, best of several rounds, so that other work on a shared
 // machine does not distort the figures.
-#include "codec/DisplayText.h"
+#include "gui/DisplayText.h"
 #include "codec/stringoperation.h"
 
 #include <algorithm>

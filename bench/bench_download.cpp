@@ -9,10 +9,9 @@
 #include <unistd.h>
 
 #include "VirtualPrinter.h"
-#include "link/PortIO.h"
 #include "link/PortLink.h"
-#include "terminal/DownLoadLoop.h"
-#include "terminal/MaintenanceSequences.h"
+#include "printer/Download.h"
+#include "printer/Maintenance.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <random>
 
 #include "VirtualPrinter.h"
-#include "app/Prompt.h"
+#include "gui/Prompt.h"
 #include "codec/stringoperation.h"
 #include "link/PortLink.h"
-#include "terminal/ByteTextEdit.h"
-#include "terminal/FormMain.h"
+#include "gui/ByteTextEdit.h"
+#include "gui/FormMain.h"
 
 namespace {
 

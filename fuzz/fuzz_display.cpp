@@ -1,7 +1,7 @@
 // Arbitrary bytes through the display mapping: once shown and read back they
 // must stand for the same bytes.  Arbitrary UTF-16 (broken surrogates too),
 // as if typed, must come back the same way after being shown.
-#include "codec/DisplayText.h"
+#include "gui/DisplayText.h"
 #include "codec/stringoperation.h"
 
 #include <cstdint>

@@ -11,13 +11,14 @@
 #include <cstdio>
 
 #include "VirtualPrinter.h"
-#include "app/Prompt.h"
-#include "config/EepromSet.h"
+#include "gui/Prompt.h"
+#include "gui/EepromSet.h"
 #include "link/PortLink.h"
-#include "link/PortSetState.h"
-#include "terminal/About.h"
-#include "terminal/ByteTextEdit.h"
-#include "terminal/FormMain.h"
+#include "gui/PortSetState.h"
+#include "gui/About.h"
+#include "gui/ByteTextEdit.h"
+#include "gui/FormMain.h"
+#include "texts/Texts.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ public:
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Lumetra");
+    QApplication::setApplicationName(FromText(Texts::AppName));
     const QDir folder(argc > 1 ? argv[1] : ".");
 
     VirtualPrinter printer;
@@ -65,7 +66,7 @@ int main(int argc, char* argv[])
         return 1;
     link.PortOpen = true;
     form.portConnected(false);
-    form.setPortStatus("Port Name: " + QString::fromStdString(printer.devicePath()));
+    form.setPortStatus(FromText(Texts::PortNamePrefix) + QString::fromStdString(printer.devicePath()));
     form.MemoSend->setText8("<\\x02>L\r\nD11\r\nH14\r\n121100000500050Lumetra <\\xD6><\\xD0>\xCE\xC4\r\n"
                             "1E1105000200020123456789012\r\nQ0001\r\nE\r\n");
     form.show();

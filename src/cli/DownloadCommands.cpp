@@ -9,27 +9,22 @@
 #include "cli/Pause.h"
 #include "cli/PrinterSession.h"
 #include "cli/ProgressBar.h"
-#include "link/PortIO.h"  // PortBackends, by value in PortLink.h, needs its members complete
 #include "link/PortLink.h"
-#include "terminal/DownLoadLoop.h"
-#include "terminal/MaintenanceSequences.h"
+#include "printer/Download.h"
+#include "printer/Maintenance.h"
 
 namespace {
 
-constexpr std::string_view DownloadCaption = "Download file";
+using Texts::DownloadCaption;
 
 // The file named by the one argument, checked before the port is opened.
-std::unique_ptr<DownloadFile> OpenDownloadFile(const ParsedArgs& args)
+std::unique_ptr<DownloadFile> OpenFileToSend(const ParsedArgs& args)
 {
     const std::string path = ExpectArguments(args, 1, "FILE")[0];
-    std::string error;
-    std::unique_ptr<DownloadFile> file = DownloadFile::Open(path, error);
+    Outcome failure;
+    std::unique_ptr<DownloadFile> file = OpenDownloadFile(path, failure);
     if (!file) {
-        TellAppError(CannotOpenFileMessage(path, error));
-        throw CommandEnds{ExitUsage};
-    }
-    if (file->size() == 0) {
-        Tell(DownloadCaption, "Open the file failed!");
+        TellOutcome(DownloadCaption, failure);
         throw CommandEnds{ExitUsage};
     }
     return file;
@@ -38,47 +33,29 @@ std::unique_ptr<DownloadFile> OpenDownloadFile(const ParsedArgs& args)
 int SendFile(PrinterSession& session, DownloadFile& file, const std::string& path)
 {
     PortLink& link = session.link();
-    SetUsbDownloadTimeouts(link);
-    link.WriteTimeoutMs = DownloadWriteTimeoutMs;
-    DownloadResult result{DownloadStatus::Sent, 0};
-    {
+    Outcome outcome = PrepareDownload(link);
+    if (outcome) {
         ProgressBar bar(stderr);
-        result = SendDownload(link, file, {[&bar](int percent) { bar.set(percent); }, Pause});
+        outcome = SendDownloadFile(link, file, path, {[&bar](int percent) { bar.set(percent); }, Pause});
     }
-    switch (result.status) {
-    case DownloadStatus::WriteFailed:
-    case DownloadStatus::Stopped:  // not asked for here: no stop flag is passed
-        Tell(DownloadCaption, "Write data failed!");
-        Tell(DownloadCaption, "sent " + std::to_string(result.bytesSent) + " of " + std::to_string(file.size()) + " bytes");
-        return ExitPrinterFailure;
-    case DownloadStatus::ReadFailed:
-        TellAppError(ShortReadMessage(path, result, file.size()));
-        return ExitPrinterFailure;
-    case DownloadStatus::Sent:
-        break;
-    }
-    // The printer restarts into its new firmware and leaves the bus.
-    if (CloseUsbConnection(link))
-        Tell(DownloadCaption, "Download successfully.\rPlease reopen the port!");
-    else
-        Tell(DownloadCaption, "Download successfully");
-    return ExitSuccess;
+    TellOutcome(DownloadCaption, outcome);
+    return outcome ? ExitSuccess : ExitPrinterFailure;
 }
 
 int RunDownload(const ParsedArgs& args)
 {
-    const auto file = OpenDownloadFile(args);
+    const auto file = OpenFileToSend(args);
     const auto session = OpenPrinter(PortChoiceFrom(args));
     return SendFile(*session, *file, args.positionals()[0]);
 }
 
 int RunUpgrade(const ParsedArgs& args)
 {
-    const auto file = OpenDownloadFile(args);
+    const auto file = OpenFileToSend(args);
     const auto session = OpenPrinter(PortChoiceFrom(args));
-    session->DrainToReceiveArea();
-    if (!WriteMaintenanceCommand(session->link(), UpgradeFirmwareCommand)) {
-        Tell(UpgradeFirmwareCommand.caption, "Send data failed!");
+    const Outcome upgrade = SendMaintenanceCommand(session->link(), *session, UpgradeFirmwareCommand);
+    if (!upgrade) {
+        TellOutcome(UpgradeFirmwareCommand.caption, upgrade);
         return ExitPrinterFailure;
     }
     return SendFile(*session, *file, args.positionals()[0]);

@@ -16,7 +16,6 @@
 #include "config/EntryCodec.h"
 #include "config/IniFile.h"
 #include "config/SettingsFile.h"
-#include "link/PortIO.h"  // PortBackends, by value in PortLink.h, needs its members complete
 #include "link/PortLink.h"
 
 namespace {
@@ -60,7 +59,7 @@ int Read(const ParsedArgs& args)
 {
     ExpectArguments(args, 1, "");
     const PortChoice choice = PortChoiceFrom(args);
-    if (choice.portType == PortParallel)
+    if (choice.type == PortParallel)
         throw UsageError("eeprom read needs the printer's answers, which a parallel port cannot carry");
 
     const auto session = OpenPrinter(choice);
@@ -69,7 +68,9 @@ int Read(const ParsedArgs& args)
     CliConfigUi ui(session.get());
     EepromAccess access(session->link(), model, ui);
     try {
-        if (!access.ReadAll())
+        const Outcome outcome = access.ReadAll();
+        TellOutcome(EepromCaption, outcome);
+        if (!outcome)
             return ExitPrinterFailure;
         if (const auto file = args.value("ini")) {
             ui.setFile(*file);
@@ -124,7 +125,9 @@ int Write(const ParsedArgs& args)
 
     const auto session = OpenPrinter(choice);
     ui.setSession(session.get());
-    return EepromAccess(session->link(), model, ui).WriteAll() ? ExitSuccess : ExitPrinterFailure;
+    const Outcome outcome = EepromAccess(session->link(), model, ui).WriteAll();
+    TellOutcome(EepromCaption, outcome);
+    return outcome ? ExitSuccess : ExitPrinterFailure;
 }
 
 int Run(const ParsedArgs& args)

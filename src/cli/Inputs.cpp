@@ -11,7 +11,8 @@
 #include "cli/CliStatus.h"
 #include "cli/Messages.h"
 #include "codec/stringoperation.h"
-#include "terminal/DownLoadLoop.h"
+#include "terminal/SendPages.h"
+#include "printer/Download.h"
 
 namespace {
 
@@ -96,14 +97,9 @@ ByteString CheckedCompactHex(ByteView hexView, std::string_view caption)
         throw CommandEnds{ExitUsage};
     }
     ByteString compact;
-    switch (CompactHex(hexView, compact)) {
-    case -1:
-        Tell(caption, "Invalid data inputed!");
+    if (const int code = CompactHex(hexView, compact); code < 0) {
+        Tell(caption, SendCheckMessage(code));
         throw CommandEnds{ExitUsage};
-    case -2:
-        Tell(caption, "Input error, please input one or two continuous characters");
-        throw CommandEnds{ExitUsage};
-    default:
-        return compact;
     }
+    return compact;
 }

@@ -45,6 +45,6 @@ ByteString ReadInputFile(const std::string& path);
 void RefuseSpecialFile(const std::string& path);
 
 // The compact form of a hex view (see CompactHex).  A bad view is told with
-// the send area's message (a too long one with its own) under `caption` and
-// ends the command (ExitUsage).
+// Print's message (a too long one with its own) under `caption` and ends the
+// command (ExitUsage).
 ByteString CheckedCompactHex(ByteView hexView, std::string_view caption);

@@ -12,9 +12,8 @@
 #include "cli/Messages.h"
 #include "cli/Pause.h"
 #include "cli/PrinterSession.h"
-#include "cli/ReceivedStream.h"
+#include "terminal/ReceivedStream.h"
 #include "cli/StandardStreams.h"
-#include "link/PortIO.h"  // PortBackends, by value in PortLink.h, needs its members complete
 #include "link/PortLink.h"
 
 namespace {
@@ -70,7 +69,7 @@ int Run(const ParsedArgs& args)
     ExpectArguments(args, 0, "");
     const int seconds = SecondsOption(args);
     const PortChoice choice = PortChoiceFrom(args);
-    if (choice.portType == PortParallel)
+    if (choice.type == PortParallel)
         throw UsageError("a parallel port cannot carry what the printer sends");
 
     CatchInterrupts();
@@ -88,7 +87,7 @@ int Run(const ParsedArgs& args)
             break;
         if (!link.WaitForInput(static_cast<int>(std::min<long long>(left, PollMs)))) {
             Show(stream.flush());
-            if (link.SerialLineLost()) {
+            if (link.ConnectionLost()) {
                 Show(stream.finish());
                 Tell(ListenCaption, "The printer hung up.");
                 return ExitPrinterFailure;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/AppErrorText.h"
+#include "texts/AppErrorText.h"
 #include "codec/stringoperation.h"
 
 void Tell(std::string_view caption, std::string_view text)
@@ -31,4 +31,16 @@ void TellReceived(ByteView bytes)
 {
     if (!bytes.empty())
         Tell("Received", BytesToText(bytes));
+}
+
+void TellOutcome(std::string_view caption, const Outcome& outcome)
+{
+    if (!outcome.message.empty()) {
+        if (outcome.status == Outcome::Status::FileError)
+            TellAppError(outcome.message);
+        else
+            Tell(caption, outcome.message);
+    }
+    if (!outcome.detail.empty())
+        Tell(caption, outcome.detail);
 }

@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "codec/ByteString.h"
+#include "texts/Outcome.h"
+#include "texts/Texts.h"
 
 // "CAPTION: TEXT"; a CR or LF inside the text starts a new line with the caption again.
 void Tell(std::string_view caption, std::string_view text);
@@ -17,7 +19,11 @@ void TellAppError(std::string_view message);
 // in its receive area: shown as escape text after "Received: ".
 void TellReceived(ByteView bytes);
 
-// Captions of the windows whose messages the tool repeats.
-inline constexpr std::string_view PortSetCaption = "PortSet";
-inline constexpr std::string_view SendCaption = "Send";
-inline constexpr std::string_view AppCaption = "Lumetra";
+// An operation's outcome as the window would show it: its message under the
+// caption (or as the application's error), then the detail.  Nothing for a
+// success without words.
+void TellOutcome(std::string_view caption, const Outcome& outcome);
+
+using Texts::PortSetCaption;
+using Texts::SendCaption;
+inline constexpr std::string_view AppCaption = Texts::AppName;

@@ -7,7 +7,7 @@
 
 #include "cli/CliStatus.h"
 #include "cli/Messages.h"
-#include "link/PortConnect.h"
+#include "printer/Connect.h"
 #include "link/PortLink.h"
 
 namespace {
@@ -63,7 +63,7 @@ int32_t UsbNumber(std::string_view text, std::string_view prefix)
 
 [[noreturn]] void RefusePortName()
 {
-    Tell(PortSetCaption, "The port's name is error,please input a correct port!");
+    Tell(PortSetCaption, Texts::BadPortName);
     throw CommandEnds{ExitUsage};
 }
 
@@ -89,42 +89,49 @@ PortChoice PortChoiceFrom(const ParsedArgs& args)
 {
     PortChoice choice;
     // Checked whatever the port, so a mistyped setting never goes unnoticed.
-    choice.codes = {
+    choice.serial = {
         ChoiceCode(args, "baud", BaudChoices, DefaultBaudIndex),
         static_cast<uint8_t>(ChoiceCode(args, "data-bits", DataBitChoices, DefaultDataBitIndex)),
         static_cast<uint8_t>(ChoiceCode(args, "parity", ParityChoices, DefaultParityIndex)),
         ChoiceCode(args, "flow", FlowControlChoices, DefaultFlowControlIndex),
         ChoiceCode(args, "stop-bits", StopBitChoices, DefaultStopBitIndex),
     };
-    choice.communicationTest = !args.has("no-test");
+    // Only a serial port is tested, as the dialog tests it.
+    const bool test = !args.has("no-test");
     choice.allowedUsbIds = AllowedUsbIdsFrom(args);
     const std::string name = args.value("port").value_or(ComNameItems().front());
 
     if (const int32_t number = UsbNumber(name, "usb:")) {
         if (number < 0 || number > UsbApiDeviceCount)
             RefusePortName();
-        choice.portType = PortUsbApi;
-        choice.usbNumber = number;
+        choice.type = PortUsbApi;
+        choice.usbNumber = number - 1;  // "usb:1" is the first device, "DUVUD-1"
+        choice.communicationTest = false;
         return choice;
     }
     if (const int32_t number = UsbNumber(name, "usb-printer:")) {
         if (number < 0)
             RefusePortName();
-        choice.portType = PortUsbPrinter;
+        choice.type = PortUsbPrinter;
         choice.usbNumber = number;
+        choice.communicationTest = false;
         return choice;
     }
     for (const LptChoice& lpt : LptChoices)
         if (SameLetters(name, lpt.item)) {
-            choice.portType = PortParallel;
-            choice.lpt = &lpt;
+            choice.type = PortParallel;
+            choice.lptBase = lpt.base;
+            choice.displayName = lpt.portName;
+            choice.communicationTest = false;
             return choice;
         }
 
     const auto target = ResolveSerialPortName(name);
     if (!target)
         RefusePortName();
-    choice.portType = PortSerial;
-    choice.serial = *target;
+    choice.type = PortSerial;
+    choice.address = target->device;
+    choice.communicationTest = test;
+    choice.displayName = target->displayName;
     return choice;
 }

@@ -6,9 +6,8 @@
 #include "cli/CliStatus.h"
 #include "cli/Command.h"
 #include "cli/PortOptions.h"
-#include "link/PortIO.h"  // PortBackends, by value in PortLink.h, needs its members complete
 #include "link/PortLink.h"
-#include "link/PortSetNames.h"
+#include "printer/PortNames.h"
 
 namespace {
 
@@ -28,14 +27,14 @@ void PrintLine(const std::string& port, const std::string& shownAs = {}, const s
 // printers only when there is no API-mode printer.
 void ListUsb(PortLink& link, std::vector<UsbDeviceId> allowed)
 {
-    link.usbApi().SetAllowedVendorDevices(std::move(allowed));
-    const std::vector<UsbApiDevice> apiDevices = link.usbApi().ListDevices();
+    link.usbApi().setAllowedVendorDevices(std::move(allowed));
+    const std::vector<UsbApiDevice> apiDevices = link.usbApi().list();
     for (const UsbApiDevice& device : apiDevices)
         PrintLine("usb:" + std::to_string(device.index + 1), UsbApiEntryName(device.index),
                   UsbDeviceDescription(device));
     if (!apiDevices.empty())
         return;
-    const int32_t printers = link.usbPrinter().EnumDuVUDPrinter();
+    const int32_t printers = link.usbPrinter().count();
     for (int32_t number = 1; number <= printers; ++number)
         PrintLine("usb-printer:" + std::to_string(number), "USB-" + std::to_string(number));
 }

@@ -5,59 +5,39 @@
 #include "cli/CliStatus.h"
 #include "cli/Command.h"
 #include "cli/Messages.h"
-#include "cli/Pause.h"
 #include "cli/PrinterSession.h"
-#include "link/PortIO.h"  // PortBackends, by value in PortLink.h, needs its members complete
 #include "link/PortLink.h"
-#include "terminal/MaintenanceSequences.h"
+#include "printer/Maintenance.h"
 
 namespace {
-
-constexpr std::string_view SendFailed = "Send data failed!";
 
 // The choice of a command that needs an answer: a parallel port has no way back.
 PortChoice AnsweringPort(const ParsedArgs& args, const MaintenanceCommand& command)
 {
     PortChoice choice = PortChoiceFrom(args);
-    if (choice.portType == PortParallel)
+    if (choice.type == PortParallel)
         throw UsageError(std::string(command.caption) + " needs the printer's answer, which a parallel port cannot carry");
     return choice;
+}
+
+int Present(const MaintenanceCommand& command, const Outcome& outcome)
+{
+    TellOutcome(command.caption, outcome);
+    return outcome ? ExitSuccess : ExitPrinterFailure;
 }
 
 int RunRestore(const ParsedArgs& args)
 {
     ExpectArguments(args, 0, "");
-    const MaintenanceCommand& command = RestorePrinterCommand;
     const auto session = OpenPrinter(PortChoiceFrom(args));
-    PortLink& link = session->link();
-    session->DrainToReceiveArea();
-    if (!WriteMaintenanceCommand(link, command)) {
-        Tell(command.caption, SendFailed);
-        return ExitPrinterFailure;
-    }
-    Pause(RestoreSettleMs);
-    const int32_t type = link.PortType;
-    if ((type == PortUsbApi || type == PortUsbPrinter) && link.UsbHandle != -1) {
-        // The printer drops off the bus while it restarts.
-        CloseUsbConnection(link);
-        if (type == PortUsbPrinter)
-            Pause(RestorePrinterModeCloseMs);
-        Tell(command.caption, "The printer restorate successfully.\rPlease reopen the port!");
-    }
-    return ExitSuccess;
+    return Present(RestorePrinterCommand, RestorePrinter(session->link(), *session));
 }
 
 int RunTestPage(const ParsedArgs& args)
 {
     ExpectArguments(args, 0, "");
-    const MaintenanceCommand& command = PrintTestPageCommand;
     const auto session = OpenPrinter(PortChoiceFrom(args));
-    session->DrainToReceiveArea();
-    if (!WriteMaintenanceCommand(session->link(), command)) {
-        Tell(command.caption, SendFailed);
-        return ExitPrinterFailure;
-    }
-    return ExitSuccess;
+    return Present(PrintTestPageCommand, SendMaintenanceCommand(session->link(), *session, PrintTestPageCommand));
 }
 
 // A query: the answer of one read 100 ms after the command, on standard
@@ -67,14 +47,10 @@ int RunQuery(const ParsedArgs& args, const MaintenanceCommand& command, std::str
 {
     ExpectArguments(args, 0, "");
     const auto session = OpenPrinter(AnsweringPort(args, command));
-    PortLink& link = session->link();
-    session->DrainToReceiveArea();
-    if (!WriteMaintenanceCommand(link, command)) {
-        Tell(command.caption, SendFailed);
-        return ExitPrinterFailure;
-    }
-    Pause(AnswerWaitMs);
-    const ByteString answer = AnswerText(link.PortRead());
+    ByteString answer;
+    const Outcome outcome = QueryPrinter(session->link(), *session, command, answer);
+    if (!outcome)
+        return Present(command, outcome);
     if (!answer.empty() || !prefix.empty()) {
         std::string shown = std::string(prefix) + answer;
         if (!shown.ends_with('\n'))
@@ -83,13 +59,13 @@ int RunQuery(const ParsedArgs& args, const MaintenanceCommand& command, std::str
         std::fflush(stdout);
     }
     if (answer.empty()) {
-        Tell(command.caption, "The printer did not answer.");
+        Tell(command.caption, Texts::PrinterDidNotAnswer);
         return ExitPrinterFailure;
     }
     return ExitSuccess;
 }
 
-int RunVersion(const ParsedArgs& args) { return RunQuery(args, QueryVersionCommand, "Version:"); }
+int RunVersion(const ParsedArgs& args) { return RunQuery(args, QueryVersionCommand, Texts::VersionPrefix); }
 int RunFonts(const ParsedArgs& args) { return RunQuery(args, QueryFontCommand, ""); }
 int RunBitmaps(const ParsedArgs& args) { return RunQuery(args, QueryBitmapCommand, ""); }
 

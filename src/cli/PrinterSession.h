@@ -8,13 +8,14 @@
 #include <memory>
 
 #include "cli/PortOptions.h"
+#include "printer/PrinterHost.h"
 
 class PortLink;
 
-class PrinterSession {
+class PrinterSession final : public PrinterHost {
 public:
     explicit PrinterSession(PortChoice choice);
-    ~PrinterSession();
+    ~PrinterSession() override;
     PrinterSession(const PrinterSession&) = delete;
     PrinterSession& operator=(const PrinterSession&) = delete;
 
@@ -23,8 +24,9 @@ public:
     PortLink& link() { return *link_; }
 
     // Moves serial input that is waiting to standard error (the window's
-    // receive area), then empties the receive side: the drain before a command.
-    void DrainToReceiveArea();
+    // receive area): the drain before a command.
+    void DrainToReceiveArea() override;
+    void pause(int ms) override;
 
     // True once any session of this process had to drop bytes at its close.
     static bool BytesWereDropped() { return dropped_.load(); }

@@ -8,7 +8,6 @@
 #include "cli/Messages.h"
 #include "cli/PrinterSession.h"
 #include "codec/stringoperation.h"
-#include "link/PortIO.h"  // PortBackends, by value in PortLink.h, needs its members complete
 #include "link/PortLink.h"
 #include "terminal/SendThread.h"
 
@@ -57,7 +56,7 @@ int Run(const ParsedArgs& args)
     Source source = SourceOf(args);
     ByteString piece = source.next();
     if (piece.empty()) {
-        Tell(SendCaption, "No data to send!");
+        Tell(SendCaption, Texts::NoDataToSend);
         return ExitUsage;
     }
     const auto session = OpenPrinter(PortChoiceFrom(args));
@@ -82,9 +81,8 @@ int Run(const ParsedArgs& args)
     const uint64_t lost = writeFailed ? link.DroppedByFailedWrite() : link.DrainOutput();
     if (!writeFailed && lost == 0)
         return ExitSuccess;
-    Tell(AppCaption, "Send data failed!");
-    Tell(SendCaption, "sent " + std::to_string(accepted - std::min(lost, accepted)) + " of "
-                          + std::to_string(std::max(source.size, taken)) + " bytes");
+    Tell(AppCaption, Texts::SendFailed);
+    Tell(SendCaption, Texts::SentOf(accepted - std::min(lost, accepted), std::max(source.size, taken)));
     return ExitPrinterFailure;
 }
 

@@ -29,10 +29,6 @@ constexpr ControlInfo Disabled(ControlInfo info)
     info.initialEnabled = false;
     return info;
 }
-constexpr ControlInfo Button(std::string_view name, bool initialEnabled)
-{
-    return {name, ControlKind::Button, Panel1, 0, -1, false, initialEnabled};
-}
 
 // The panel as the window opens; the hidden pages hold values only, so
 // their groups start at the first item.
@@ -137,11 +133,6 @@ constexpr ControlInfo Table[] = {
     Group("PrintHistory", TabSheet12, 2, 0),
     Group("HistoryRecordtype", TabSheet12, 2, 0),
     Group("RgNibblePart", TabSheet12, 2, 0),
-
-    Button("btnReadPrint", true),
-    Button("btnSetPrint", false),
-    Button("btnReadFile", true),
-    Button("btnWrintFile", false),
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
-// What the settings window holds, without widgets: for every control of the
-// window (the visible panel, the two hidden pages and the four buttons) its
-// text, choice, checked and enabled state, keyed by the control's name.
+// What the settings window holds, without widgets: for every entry control
+// of the window (the visible panel and the two hidden pages) its text,
+// choice, checked and enabled state, keyed by the control's name.
 // Decoding, composing, the printer sequences, Import and Export all work on
 // a ConfigModel; the window binds its visible widgets to it.
 //
@@ -16,7 +16,7 @@
 #include "config/ConfigState.h"
 #include "config/EepromMap.h"
 
-enum class ControlKind { Edit, RadioGroup, CheckBox, Button };
+enum class ControlKind { Edit, RadioGroup, CheckBox };
 
 // Which key filter an edit field uses, and with it the length limit for typing.
 enum class EditFilter {
@@ -28,7 +28,7 @@ enum class EditFilter {
 struct ControlInfo {
     std::string_view name;
     ControlKind kind;
-    ControlPage page;  // Panel1, TabSheet11 or TabSheet12; buttons: Panel1 (the button row)
+    ControlPage page;  // Panel1, TabSheet11 or TabSheet12
     int items = 0;     // radio groups: number of items
     int initialChoice = -1;        // radio groups
     bool initialChecked = false;   // check boxes
@@ -48,14 +48,18 @@ class ConfigModel {
 public:
     explicit ConfigModel(ConfigState& state);
 
-    // Every control of the window, in a fixed order (panel first, then the
-    // two hidden pages, then the buttons).
+    // Every entry control of the window, in a fixed order (panel first, then
+    // the two hidden pages).
     static std::span<const ControlInfo> Controls();
     static const ControlInfo* Info(std::string_view name);  // null for an unknown name
 
     // The state of a control; throws std::out_of_range for an unknown name.
     ControlState& operator[](std::string_view name);
     const ControlState& operator[](std::string_view name) const;
+
+    // Settings were read from the printer or imported: from now on they can
+    // be written to the printer and exported.
+    bool SettingsKnown = false;
 
     ConfigState& state() { return state_; }
     const ConfigState& state() const { return state_; }

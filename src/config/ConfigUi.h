@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "texts/Texts.h"
+
 // The window's caption, also the title of its message boxes.
-inline constexpr const char* EepromCaption = "EEPROM Setting";
+inline constexpr const char* EepromCaption = Texts::EepromCaption.data();
 
 // The filter of both settings-file dialogs, in the "name|pattern|..." form.
 inline constexpr const char* SettingsFileFilter = "Ini file(*.ini)|*.ini|Any file(*.*)|*.*";

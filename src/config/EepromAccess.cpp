@@ -6,6 +6,7 @@
 #include "config/ConfigError.h"
 #include "config/EntryCodec.h"
 #include "link/PortLink.h"
+#include "texts/Texts.h"
 
 namespace {
 
@@ -14,12 +15,11 @@ constexpr std::string_view VersionQuery = "\x02v";
 constexpr std::string_view BracketPrelude = "\x02j34000\r\n";
 constexpr std::string_view ClosingCommand = "\x02&05000100";
 
-constexpr const char* PortNotOpen = "Please open a port first!";
-constexpr const char* ReadSucceeded = "Get settings from the printer successfully!";
-constexpr const char* ReadFailed = "Get settings from the printer failed!";
-constexpr const char* WriteSucceeded =
-    "Save settings to printer successfully!\rPlease wait for printer feeding and restore the printer!";
-constexpr const char* WriteFailed = "Save settings to the printer failed!";
+constexpr std::string_view PortNotOpen = Texts::PleaseOpenPort;
+constexpr std::string_view ReadSucceeded = Texts::ReadAllDone;
+constexpr std::string_view ReadFailed = Texts::ReadAllFailed;
+constexpr std::string_view WriteSucceeded = Texts::WriteAllDone;
+constexpr std::string_view WriteFailed = Texts::WriteAllFailed;
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -109,17 +109,6 @@ bool EepromAccess::CloseCommedCheck(uint8_t mode)
     return link_.PortWrite(bracket) && sent;
 }
 
-void EepromAccess::ShowFail(int16_t kind)
-{
-    if (kind == 1) {
-        ui_.showMessage(EepromCaption, ReadFailed);
-        model_["btnReadPrint"].enabled = true;
-    } else if (kind == 2) {
-        ui_.showMessage(EepromCaption, WriteFailed);
-        model_["btnSetPrint"].enabled = true;
-    }
-}
-
 bool EepromAccess::ReadCounter(uint8_t lowAddress)
 {
     const auto low = ReadEntry(AddressText(lowAddress));
@@ -133,88 +122,56 @@ bool EepromAccess::ReadCounter(uint8_t lowAddress)
     return true;
 }
 
-bool EepromAccess::ReadAll()
+Outcome EepromAccess::ReadAll()
 {
-    if (!link_.PortOpen) {
-        ui_.showMessage(EepromCaption, PortNotOpen);
-        return false;
-    }
-    ControlState& button = model_["btnReadPrint"];
-    button.enabled = false;
-    try {
-        if (!link_.PortWrite(VersionQuery)) {
-            ShowFail(1);
-            return false;
-        }
-        const ByteString version = ReceiveAnswer(false);
-        if (version.empty()) {
-            ShowFail(1);
-            return false;
-        }
-        const bool advanced = version.substr(0, 4) != "VORN";
-        model_.state().Advanced = advanced;
+    if (!link_.PortOpen)
+        return Outcome::Failure(Outcome::Status::NotOpen, PortNotOpen);
+    const Outcome failed = Outcome::Failure(Outcome::Status::NoAnswer, ReadFailed);
+    if (!link_.PortWrite(VersionQuery))
+        return Outcome::Failure(Outcome::Status::WriteFailed, ReadFailed);
+    const ByteString version = ReceiveAnswer(false);
+    if (version.empty())
+        return failed;
+    const bool advanced = version.substr(0, 4) != "VORN";
+    model_.state().Advanced = advanced;
 
-        for (const uint8_t address : ReadOrder()) {
-            const EepromEntry& entry = *FindEntry(address);
-            const bool editField = IsEditField(entry.control);
-            if (entry.set == EntrySet::Advanced && !advanced) {
-                if (editField)
-                    model_[entry.control].enabled = false;
-                continue;
-            }
-            bool read = true;
-            if (entry.kind == EntryKind::Counter) {
-                read = ReadCounter(address);
-            } else if (const auto characters = ReadEntry(AddressText(address))) {
-                DecodeEntry(model_, address, *characters);
-            } else {
-                read = false;
-            }
-            if (!read) {
-                ShowFail(1);
-                return false;
-            }
-            if (entry.set == EntrySet::Advanced && editField)
-                model_[entry.control].enabled = true;
+    for (const uint8_t address : ReadOrder()) {
+        const EepromEntry& entry = *FindEntry(address);
+        const bool editField = IsEditField(entry.control);
+        if (entry.set == EntrySet::Advanced && !advanced) {
+            if (editField)
+                model_[entry.control].enabled = false;
+            continue;
         }
-    } catch (const ConfigError&) {
-        button.enabled = true;
-        throw;
+        bool read = true;
+        if (entry.kind == EntryKind::Counter) {
+            read = ReadCounter(address);
+        } else if (const auto characters = ReadEntry(AddressText(address))) {
+            DecodeEntry(model_, address, *characters);
+        } else {
+            read = false;
+        }
+        if (!read)
+            return failed;
+        if (entry.set == EntrySet::Advanced && editField)
+            model_[entry.control].enabled = true;
     }
-    ui_.showMessage(EepromCaption, ReadSucceeded);
-    button.enabled = true;
-    model_["btnSetPrint"].enabled = true;
-    model_["btnWrintFile"].enabled = true;
-    return true;
+    model_.SettingsKnown = true;
+    return Outcome::Success(ReadSucceeded);
 }
 
-bool EepromAccess::WriteAll()
+Outcome EepromAccess::WriteAll()
 {
-    ControlState& button = model_["btnSetPrint"];
-    button.enabled = false;
-    std::vector<EntryWriteValue> writes;
-    try {
-        writes = ComposeWriteAll(model_);
-    } catch (const ConfigError&) {
-        button.enabled = true;
-        throw;
-    }
-    if (!CloseCommedCheck(1)) {
-        ShowFail(2);
-        return false;
-    }
+    const std::vector<EntryWriteValue> writes = ComposeWriteAll(model_);
+    const Outcome failed = Outcome::Failure(Outcome::Status::WriteFailed, WriteFailed);
+    if (!CloseCommedCheck(1))
+        return failed;
     for (const EntryWriteValue& write : writes) {
-        if (!WriteEntry(write.address, write.characters)) {
-            ShowFail(2);
-            return false;
-        }
+        if (!WriteEntry(write.address, write.characters))
+            return failed;
     }
-    if (!link_.PortWrite(ClosingCommand) || !CloseCommedCheck(0)) {
-        ShowFail(2);
-        return false;
-    }
+    if (!link_.PortWrite(ClosingCommand) || !CloseCommedCheck(0))
+        return failed;
     ui_.pause(AfterWriteAllMs);
-    ui_.showMessage(EepromCaption, WriteSucceeded);
-    button.enabled = true;
-    return true;
+    return Outcome::Success(WriteSucceeded);
 }

@@ -10,6 +10,7 @@
 
 #include "codec/ByteString.h"
 #include "config/ConfigModel.h"
+#include "texts/Outcome.h"
 #include "config/ConfigUi.h"
 
 class PortLink;
@@ -39,19 +40,16 @@ public:
     // The bracket commands around a write-all: mode 1 opening, 0 closing.
     // True when every byte went out.
     bool CloseCommedCheck(uint8_t mode);
-    // kind 1: the read-all failed, 2: the write-all failed; reports it and
-    // enables that sequence's button again.  Other kinds do nothing.
-    void ShowFail(int16_t kind);
-
-    // btnReadPrintClick: version query, then 43 or 64 entries into the model.
-    // True when every entry was read.  Throws ConversionError for an answer
-    // that should have been hex (the button is enabled again first).
-    bool ReadAll();
-    // btnSetPrintClick: every value composed first, then written between the
-    // bracket commands.  Throws ConfigError for a field that cannot be
-    // composed, before anything is sent (the button is enabled again first).
-    // True when every command went out.
-    bool WriteAll();
+    // "Get Settings From Printer": version query, then 43 or 64 entries into
+    // the model, which then knows its settings.  Done when every entry was
+    // read; its message says so.  Throws ConversionError for an answer that
+    // should have been hex.
+    Outcome ReadAll();
+    // "Save Settings To Printer": every value composed first, then written
+    // between the bracket commands.  Throws ConfigError for a field that
+    // cannot be composed, before anything is sent.  Done when every command
+    // went out; its message says so.
+    Outcome WriteAll();
 
 private:
     ByteString ReceiveAnswer(bool endsAtLineEnd);

@@ -231,8 +231,7 @@ void ImportSettings(ConfigModel& model, const IniFile& file)
         const SettingRow& row = SettingRowNumber(number);
         ImportRow(model, file, row, advanced ? row.importDefault : "");
     }
-    model["btnSetPrint"].enabled = true;
-    model["btnWrintFile"].enabled = true;
+    model.SettingsKnown = true;
 }
 
 void ExportSettingsFile(ConfigModel& model, ConfigUi& ui)
@@ -244,16 +243,16 @@ void ExportSettingsFile(ConfigModel& model, ConfigUi& ui)
     std::error_code error;
     std::optional<IniFile> file = std::filesystem::exists(name, error) ? IniFile::Load(name) : IniFile();
     if (!file)
-        throw ConfigError("Unable to write to " + name);
+        throw ConfigError(std::string(Texts::UnableToWrite) + name);
     ExportSettings(model, *file);
     if (!file->Save(name))
-        throw ConfigError("Unable to write to " + name);
+        throw ConfigError(std::string(Texts::UnableToWrite) + name);
 }
 
 void ImportSettingsFile(ConfigModel& model, ConfigUi& ui, bool portOpen)
 {
     if (!portOpen) {
-        ui.showMessage(EepromCaption, "Please open a port first!");
+        ui.showMessage(EepromCaption, std::string(Texts::PleaseOpenPort));
         return;
     }
     const auto name = ui.chooseImportFile();
@@ -261,6 +260,6 @@ void ImportSettingsFile(ConfigModel& model, ConfigUi& ui, bool portOpen)
         return;
     const std::optional<IniFile> file = IniFile::Load(*name);
     if (!file)
-        throw ConfigError("Unable to read " + *name);
+        throw ConfigError(std::string(Texts::UnableToRead) + *name);
     ImportSettings(model, *file);
 }

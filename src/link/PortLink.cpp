@@ -4,44 +4,49 @@
 #include <chrono>
 #include <thread>
 
-#include "link/PortIO.h"
-#include "link/PortLinkState.h"
-#include "link/SerialDevice.h"
+#include "link/ParallelChannel.h"
 
-PortBackends::PortBackends() = default;
-PortBackends::~PortBackends() = default;
-PortBackends::PortBackends(PortBackends&&) noexcept = default;
-PortBackends& PortBackends::operator=(PortBackends&&) noexcept = default;
+namespace {
 
-PortLink::State::State(PortBackends given)
-    : backends(std::move(given))
+constexpr uint8_t TestCommand[] = {0x02, 'k'};
+constexpr uint8_t TestReply = 'Y';
+constexpr auto TestPause = std::chrono::milliseconds(100);
+constexpr auto TestReplyWindow = std::chrono::milliseconds(1000);
+
+}  // namespace
+
+PortLink::PortLink(PortBackends backends, ChannelSet channels)
+    : backends_(std::move(backends).completed())
+    , channels_(MakeChannels(backends_, std::move(channels)))
 {
-    if (!backends.serialFactory || !backends.parallel || !backends.services || !backends.usbApi
-        || !backends.usbPrinter) {
-        PortBackends platform = PortBackends::Platform();
-        if (!backends.serialFactory)
-            backends.serialFactory = std::move(platform.serialFactory);
-        if (!backends.parallel)
-            backends.parallel = std::move(platform.parallel);
-        if (!backends.services)
-            backends.services = std::move(platform.services);
-        if (!backends.usbApi)
-            backends.usbApi = std::move(platform.usbApi);
-        if (!backends.usbPrinter)
-            backends.usbPrinter = std::move(platform.usbPrinter);
+    for (const auto& [type, channel] : channels_) {
+        if (type < 0)
+            continue;
+        if (byType_.size() <= static_cast<size_t>(type))
+            byType_.resize(static_cast<size_t>(type) + 1, nullptr);
+        byType_[static_cast<size_t>(type)] = channel.get();
     }
-    portIO = std::make_unique<PortIO>(*backends.parallel, *backends.services);
-}
-
-PortLink::PortLink(PortBackends backends)
-    : d(std::make_unique<State>(std::move(backends)))
-{
 }
 
 PortLink::~PortLink()
 {
-    if (d->serial)
-        d->serial->close();
+    // The channels go first: they hold on to the devices.
+    byType_.clear();
+    channels_.clear();
+}
+
+Channel* PortLink::channel(int32_t type) const
+{
+    return type >= 0 && static_cast<size_t>(type) < byType_.size() ? byType_[static_cast<size_t>(type)] : nullptr;
+}
+
+std::atomic<int32_t>* PortLink::handleOf(int32_t type)
+{
+    if (type == PortSerial)
+        return &SerialHandle;
+    if (type == PortUsbApi || type == PortUsbPrinter)
+        return &UsbHandle;
+    return nullptr;
 }
 
 bool PortLink::PortWrite(ByteView data)
@@ -51,204 +56,218 @@ bool PortLink::PortWrite(ByteView data)
 
 bool PortLink::PortWrite(const uint8_t* data, int32_t count)
 {
-    switch (PortType.load(std::memory_order_relaxed)) {
-    case PortSerial:
-        return SerialWrite(data, count);
-    case PortParallel:
-        return ParallelWrite(data, count);
-    case PortUsbApi:
-        return UsbApiWrite(data, count);
-    case PortUsbPrinter:
-        return count >= 0 && d->backends.usbPrinter->WriteDuVUDPrinter(data, count) == count;
-    default:
+    const int32_t type = PortType.load(std::memory_order_relaxed);
+    Channel* port = channel(type);
+    if (!port || count < 0)
         return false;
-    }
-}
-
-bool PortLink::SerialIsOpen() const
-{
-    return d->serialEverOpened.load(std::memory_order_acquire)
-        && SerialHandle.load(std::memory_order_relaxed) != -1;
-}
-
-bool PortLink::SerialWrite(const uint8_t* data, int32_t count)
-{
-    if (!d->serialEverOpened.load(std::memory_order_acquire))
-        return false;
-    if (count == 0)
-        return true;
-    if (count < 0 || SerialHandle.load(std::memory_order_relaxed) == -1)
-        return false;
-    const size_t accepted = d->serial->write(data, static_cast<size_t>(count),
-                                             WriteTimeoutMs.load(std::memory_order_relaxed));
+    // Nothing to send succeeds once a serial line has been opened.
+    if (count == 0 && type == PortSerial)
+        return port->isOpen();
+    const bool wasOpen = port->isOpen();
+    const size_t accepted = port->write(data, static_cast<size_t>(count),
+                                        WriteTimeoutMs.load(std::memory_order_relaxed));
     if (accepted == static_cast<size_t>(count))
         return true;
-    // Only a failed write purges: what is still queued is dropped, so it
-    // cannot reach the printer long after the caller was told the send failed.
-    const uint64_t dropped = d->serial->purge(SerialDevice::Transmit);
-    // What this write itself got into the queue was never reported as accepted.
-    droppedByFailedWrite_ = dropped - std::min<uint64_t>(dropped, accepted);
+    if (wasOpen && !port->isOpen())
+        lostConnection(type);
     return false;
 }
 
-bool PortLink::ParallelWrite(const uint8_t* data, int32_t count)
+// A channel that closed itself on a failure has lost its device: the next
+// command finds no port open and asks for one.
+void PortLink::lostConnection(int32_t type)
 {
-    using Clock = std::chrono::steady_clock;
-    for (int32_t i = 0; i < count; ++i) {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(WriteTimeoutMs.load(std::memory_order_relaxed));
-        while (!LptReady()) {
-            if (Clock::now() > deadline)
-                return false;
-        }
-        LptStrobe(data[i]);
-    }
-    return true;
-}
-
-bool PortLink::UsbApiWrite(const uint8_t* data, int32_t count)
-{
-    if (count < 0)
-        return false;
-    UsbApiLibrary& usb = *d->backends.usbApi;
-    if (usb.uWrite(UsbHandle.load(), 0, data, count) == count)
-        return true;
-    usb.CloseDevice(UsbHandle.load());
-    UsbHandle.store(-1);
+    if (std::atomic<int32_t>* handle = handleOf(type))
+        handle->store(-1);
     PortOpen.store(false);
-    return false;
 }
 
 ByteString PortLink::PortRead()
 {
-    uint8_t buffer[MaxRead];
-    int32_t got = 0;
-    switch (PortType.load(std::memory_order_relaxed)) {
-    case PortSerial:
-        got = SerialRead(buffer, MaxRead);
-        break;
-    case PortUsbApi:
-        got = d->backends.usbApi->uRead(UsbHandle.load(), 1, buffer, MaxRead);
-        break;
-    case PortUsbPrinter:
-        got = d->backends.usbPrinter->ReadDuVUDPrinter(buffer, MaxRead);
-        break;
-    default:  // the parallel channel has no input path
-        break;
-    }
-    if (got < 0 && PortType.load(std::memory_order_relaxed) >= PortUsbApi) {
-        // A USB printer that fails a read has gone (unplugged, switched off):
-        // the connection ends, so the next command asks for a port instead
-        // of waiting on a device that is not there.
-        CloseByPortType();
+    Channel* port = channel(PortType.load(std::memory_order_relaxed));
+    if (!port)
         return {};
-    }
+    uint8_t buffer[MaxRead];
+    const bool wasOpen = port->isOpen();
+    const int got = port->read(buffer, MaxRead);
+    if (wasOpen && !port->isOpen())
+        lostConnection(PortType.load(std::memory_order_relaxed));
     if (got < 1 || got > MaxRead)
         return {};
     return ByteString(reinterpret_cast<const char*>(buffer), static_cast<size_t>(got));
 }
 
-int32_t PortLink::SerialRead(uint8_t* buffer, int32_t count)
-{
-    if (!SerialIsOpen())
-        return 0;
-    // Whatever does not fit stays queued for the next read.
-    const int waiting = d->serial->bytesWaiting();
-    if (waiting < 1)
-        return 0;
-    return d->serial->read(buffer, static_cast<size_t>(std::min(waiting, count)));
-}
-
 bool PortLink::WaitForInput(int timeoutMs)
 {
-    if (PortType.load(std::memory_order_relaxed) == PortSerial && SerialIsOpen())
-        return d->serial->waitForInput(timeoutMs);
+    if (Channel* port = channel(PortType.load(std::memory_order_relaxed)))
+        return port->waitForInput(timeoutMs);
     std::this_thread::sleep_for(std::chrono::milliseconds(std::max(timeoutMs, 0)));
-    return PortType.load(std::memory_order_relaxed) != PortSerial;
+    return false;
 }
 
-bool PortLink::SerialLineLost()
+void PortLink::DiscardInput()
 {
-    return PortType.load(std::memory_order_relaxed) == PortSerial && SerialIsOpen() && d->serial->bytesWaiting() < 0;
+    if (Channel* port = channel(PortType.load(std::memory_order_relaxed)))
+        port->discardInput();
 }
 
-void PortLink::PurgeSerial()
+bool PortLink::CommunicationTest()
 {
-    // Only the input: a write that returned true sits in the transmit queue
-    // until the line takes it, and dropping it would lose a command that was
-    // reported as sent (the drain runs right before every next command).
-    if (SerialIsOpen())
-        d->serial->purge(SerialDevice::Receive);
+    if (!PortWrite(TestCommand, sizeof TestCommand))
+        return false;
+    std::this_thread::sleep_for(TestPause);
+    return WaitForTestReply();
+}
+
+bool PortLink::WaitForTestReply()
+{
+    using Clock = std::chrono::steady_clock;
+    const int32_t type = PortType.load();
+    Channel* port = channel(type);
+    if (!port)
+        return false;
+    const auto deadline = Clock::now() + TestReplyWindow;
+    bool replied = false;
+    // The clock is read on every round, so a printer that never stops talking
+    // still gets its verdict when the window closes.
+    for (auto now = Clock::now(); !replied && port->isOpen() && now < deadline; now = Clock::now()) {
+        uint8_t chunk[MaxRead];
+        int got = port->read(chunk, sizeof chunk);
+        if (got < 0)
+            break;
+        if (got == 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+            port->waitForInput(static_cast<int>(left.count()));
+            continue;
+        }
+        // Only the last byte of what was waiting counts.
+        int last = chunk[got - 1];
+        while (got == static_cast<int>(sizeof chunk) && Clock::now() < deadline) {
+            got = port->read(chunk, sizeof chunk);
+            if (got > 0)
+                last = chunk[got - 1];
+        }
+        replied = last == TestReply;
+    }
+    if (replied) {
+        port->discardInput();
+        return true;
+    }
+    Close(type);
+    return false;
+}
+
+bool PortLink::Open(const PortChoice& choice)
+{
+    Channel* port = channel(choice.type);
+    if (!port)
+        return false;
+    std::atomic<int32_t>* handle = handleOf(choice.type);
+    if (handle && handle->load() != -1)
+        Close(choice.type);
+    const bool opened = port->open(choice);
+    if (handle)
+        handle->store(opened ? port->handle() : -1);
+    return opened;
+}
+
+CloseResult PortLink::Close(int32_t type)
+{
+    Channel* port = channel(type);
+    if (!port)
+        return {};
+    const bool wasOpen = port->isOpen();
+    const uint64_t dropped = port->close(WriteTimeoutMs.load());
+    if (std::atomic<int32_t>* handle = handleOf(type))
+        handle->store(-1);
+    return {wasOpen, dropped};
+}
+
+uint64_t PortLink::DroppedByFailedWrite() const
+{
+    Channel* port = channel(PortType.load());
+    return port ? port->droppedByFailedWrite() : 0;
 }
 
 uint64_t PortLink::DrainOutput()
 {
-    if (PortType.load(std::memory_order_relaxed) != PortSerial || !SerialIsOpen())
-        return 0;
-    return d->serial->drain();
+    Channel* port = channel(PortType.load());
+    return port ? port->drain() : 0;
 }
 
-bool PortLink::LptReady()
+bool PortLink::ConnectionLost()
 {
-    return d->portIO->LptReady();
+    Channel* port = channel(PortType.load());
+    return port && port->lost();
 }
 
-void PortLink::LptStrobe(uint8_t value)
+std::string PortLink::LastError(int32_t type) const
 {
-    d->portIO->LptStrobe(value);
+    Channel* port = channel(type);
+    return port ? port->lastError() : std::string();
+}
+
+void PortLink::SetTransfer(Channel::Transfer transfer)
+{
+    if (Channel* port = channel(PortType.load()))
+        port->setTransfer(transfer);
+}
+
+bool PortLink::SerialOpen(const std::string& name, uint32_t baudRate, uint8_t byteSize,
+                          uint8_t parity, uint32_t flowControl, uint32_t stopBits)
+{
+    PortChoice choice;
+    choice.type = PortSerial;
+    choice.address = name;
+    choice.serial = {baudRate, byteSize, parity, flowControl, stopBits};
+    return Open(choice);
+}
+
+CloseResult PortLink::SerialClose(int32_t handle)
+{
+    Channel* serial = channel(PortSerial);
+    if (handle == -1 || handle != SerialHandle.load() || !serial->isOpen())
+        return {};
+    return {true, serial->close(WriteTimeoutMs.load())};
+}
+
+std::string PortLink::LastSerialError() const
+{
+    return LastError(PortSerial);
 }
 
 bool PortLink::LptOpen(uint16_t base)
 {
-    return d->portIO->LptOpen(base);
+    PortChoice choice;
+    choice.type = PortParallel;
+    choice.lptBase = base;
+    return Open(choice);
 }
 
 bool PortLink::LptClose()
 {
-    return d->portIO->LptClose();
+    Close(PortParallel);
+    return true;
 }
 
 uint16_t PortLink::LptBase() const
 {
-    return d->portIO->LptBase.load(std::memory_order_relaxed);
+    return static_cast<ParallelChannel*>(channel(PortParallel))->LptBase();
 }
 
-UsbApiLibrary& PortLink::usbApi()
+UsbBulkDevices& PortLink::usbApi()
 {
-    return *d->backends.usbApi;
+    return *backends_.usbApi;
 }
 
-UsbPrinterLibrary& PortLink::usbPrinter()
+UsbPrinterDevices& PortLink::usbPrinter()
 {
-    return *d->backends.usbPrinter;
-}
-
-PortIO& PortLink::portIO()
-{
-    return *d->portIO;
+    return *backends_.usbPrinter;
 }
 
 CloseResult PortLink::CloseByPortType()
 {
-    CloseResult result{true, 0};
-    switch (PortType.load()) {
-    case PortSerial:
-        result = SerialClose(SerialHandle.load());
-        SerialHandle.store(-1);
-        break;
-    case PortParallel:
-        LptClose();
-        break;
-    case PortUsbApi:
-        usbApi().CloseDevice(UsbHandle.load());
-        UsbHandle.store(-1);
-        break;
-    case PortUsbPrinter:
-        usbPrinter().CloseDuVUDPrinter();
-        UsbHandle.store(-1);
-        break;
-    default:
-        break;
-    }
+    const CloseResult result = Close(PortType.load());
     PortOpen.store(false);
     return result;
 }

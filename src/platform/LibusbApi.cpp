@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/UsbSysfs.h"
+#include "texts/Texts.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ int ClampedTimeout(int value, int scale)
 std::string InUseBy(const std::string& driver)
 {
     if (driver == ProgramDriver)
-        return "in use by another program";
+        return std::string(Texts::InUseByAnotherProgram);
     return driver.empty() ? "in use by a kernel driver" : "in use by the kernel's " + driver + " driver";
 }
 
@@ -95,7 +96,7 @@ std::string StringDescriptor(libusb_device_handle* handle, uint8_t index)
 
 }  // namespace
 
-struct LibusbApiLibrary::Printer {
+struct LibusbBulkDevices::Printer {
     libusb_device* device;
     libusb_device_descriptor descriptor;
     BulkInterface bulk;
@@ -103,7 +104,7 @@ struct LibusbApiLibrary::Printer {
     std::string sysfsName;
 };
 
-struct LibusbApiLibrary::Device {
+struct LibusbBulkDevices::Device {
     Device(libusb_device_handle* h, BulkInterface b, bool d) : handle(h), bulk(b), detachedPrinterDriver(d) {}
     ~Device()
     {
@@ -125,16 +126,16 @@ struct LibusbApiLibrary::Device {
     size_t unreadOffset = 0;
 };
 
-LibusbApiLibrary::LibusbApiLibrary() = default;
+LibusbBulkDevices::LibusbBulkDevices() = default;
 
-LibusbApiLibrary::~LibusbApiLibrary()
+LibusbBulkDevices::~LibusbBulkDevices()
 {
     devices_.clear();
     if (context_)
         libusb_exit(context_);
 }
 
-libusb_context* LibusbApiLibrary::context()
+libusb_context* LibusbBulkDevices::context()
 {
     if (!started_) {
         started_ = true;
@@ -144,20 +145,20 @@ libusb_context* LibusbApiLibrary::context()
     return context_;
 }
 
-std::shared_ptr<LibusbApiLibrary::Device> LibusbApiLibrary::find(int32_t handle)
+std::shared_ptr<LibusbBulkDevices::Device> LibusbBulkDevices::find(int32_t handle)
 {
     std::lock_guard lock(mutex_);
     const auto it = devices_.find(handle);
     return it == devices_.end() ? nullptr : it->second;
 }
 
-void LibusbApiLibrary::SetAllowedVendorDevices(std::vector<UsbDeviceId> ids)
+void LibusbBulkDevices::setAllowedVendorDevices(std::vector<UsbDeviceId> ids)
 {
     std::lock_guard lock(mutex_);
     allowed_ = std::move(ids);
 }
 
-std::vector<LibusbApiLibrary::Printer> LibusbApiLibrary::printers(libusb_device* const* list, long count) const
+std::vector<LibusbBulkDevices::Printer> LibusbBulkDevices::printers(libusb_device* const* list, long count) const
 {
     std::vector<Printer> found;
     for (long i = 0; i < count; ++i) {
@@ -187,7 +188,7 @@ std::vector<LibusbApiLibrary::Printer> LibusbApiLibrary::printers(libusb_device*
     return found;
 }
 
-std::vector<UsbApiDevice> LibusbApiLibrary::ListDevices()
+std::vector<UsbApiDevice> LibusbBulkDevices::list()
 {
     std::lock_guard lock(mutex_);
     libusb_context* usb = context();
@@ -211,7 +212,7 @@ std::vector<UsbApiDevice> LibusbApiLibrary::ListDevices()
     return listed;
 }
 
-int32_t LibusbApiLibrary::OpenDeviceX(int32_t index)
+int32_t LibusbBulkDevices::open(int32_t index)
 {
     std::lock_guard lock(mutex_);
     lastOpenError_ = "no printer there";
@@ -232,7 +233,7 @@ int32_t LibusbApiLibrary::OpenDeviceX(int32_t index)
     return result;
 }
 
-int32_t LibusbApiLibrary::open(const Printer& printer)
+int32_t LibusbBulkDevices::open(const Printer& printer)
 {
     const BulkInterface bulk = printer.bulk;
     const auto driver = [&] { return UsbInterfaceDriver(printer.sysfsName, bulk.configuration, bulk.number); };
@@ -279,13 +280,13 @@ int32_t LibusbApiLibrary::open(const Printer& printer)
     return lastHandle_;
 }
 
-std::string LibusbApiLibrary::LastOpenError()
+std::string LibusbBulkDevices::lastOpenError()
 {
     std::lock_guard lock(mutex_);
     return lastOpenError_;
 }
 
-void LibusbApiLibrary::CloseDevice(int32_t handle)
+void LibusbBulkDevices::close(int32_t handle)
 {
     std::shared_ptr<Device> closing;
     {
@@ -299,7 +300,7 @@ void LibusbApiLibrary::CloseDevice(int32_t handle)
     // Released here, or by a transfer still running on another thread when it ends.
 }
 
-void LibusbApiLibrary::SetUSBTimeouts(int32_t handle, int32_t readTimeout, int32_t writeTimeout)
+void LibusbBulkDevices::setTimeouts(int32_t handle, int32_t readTimeout, int32_t writeTimeout)
 {
     if (const std::shared_ptr<Device> device = find(handle)) {
         device->readTimeoutMs.store(ClampedTimeout(readTimeout, 1));
@@ -307,10 +308,10 @@ void LibusbApiLibrary::SetUSBTimeouts(int32_t handle, int32_t readTimeout, int32
     }
 }
 
-int32_t LibusbApiLibrary::uWrite(int32_t handle, int32_t pipe, const uint8_t* data, int32_t count)
+int32_t LibusbBulkDevices::write(int32_t handle, const uint8_t* data, int32_t count)
 {
     const std::shared_ptr<Device> device = find(handle);
-    if (!device || pipe != 0 || count < 0)
+    if (!device || count < 0)
         return -1;
     if (count == 0)
         return 0;
@@ -320,10 +321,10 @@ int32_t LibusbApiLibrary::uWrite(int32_t handle, int32_t pipe, const uint8_t* da
     return result == 0 || transferred > 0 ? transferred : -1;
 }
 
-int32_t LibusbApiLibrary::uRead(int32_t handle, int32_t pipe, uint8_t* buffer, int32_t count)
+int32_t LibusbBulkDevices::read(int32_t handle, uint8_t* buffer, int32_t count)
 {
     const std::shared_ptr<Device> device = find(handle);
-    if (!device || pipe != 1 || count < 0)
+    if (!device || count < 0)
         return -1;
     std::lock_guard lock(device->readMutex);
     std::vector<uint8_t>& unread = device->unread;

@@ -11,9 +11,9 @@
 // reattached on close.  An interface held by any other driver is refused
 // untouched.
 //
-// Time-outs: the read time-out is in milliseconds and bounds how long uRead
+// Time-outs: the read time-out is in milliseconds and bounds how long read
 // waits for an answer (so the receive thread's polling stays brisk); the
-// write time-out is in seconds and bounds one uWrite.
+// write time-out is in seconds and bounds one write.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,26 +22,26 @@
 #include <tuple>
 #include <vector>
 
-#include "link/CallDll.h"
+#include "platform/UsbDevices.h"
 
 struct libusb_context;
 struct libusb_device;
 
-class LibusbApiLibrary final : public UsbApiLibrary {
+class LibusbBulkDevices final : public UsbBulkDevices {
 public:
     static constexpr int MaxDevices = 8;
 
-    LibusbApiLibrary();
-    ~LibusbApiLibrary() override;
+    LibusbBulkDevices();
+    ~LibusbBulkDevices() override;
 
-    void SetAllowedVendorDevices(std::vector<UsbDeviceId> ids) override;
-    std::vector<UsbApiDevice> ListDevices() override;
-    int32_t OpenDeviceX(int32_t index) override;
-    std::string LastOpenError() override;
-    void CloseDevice(int32_t handle) override;
-    void SetUSBTimeouts(int32_t handle, int32_t readTimeout, int32_t writeTimeout) override;
-    int32_t uWrite(int32_t handle, int32_t pipe, const uint8_t* data, int32_t count) override;
-    int32_t uRead(int32_t handle, int32_t pipe, uint8_t* buffer, int32_t count) override;
+    void setAllowedVendorDevices(std::vector<UsbDeviceId> ids) override;
+    std::vector<UsbApiDevice> list() override;
+    int32_t open(int32_t index) override;
+    std::string lastOpenError() override;
+    void close(int32_t handle) override;
+    void setTimeouts(int32_t handle, int32_t readTimeout, int32_t writeTimeout) override;
+    int32_t write(int32_t handle, const uint8_t* data, int32_t count) override;
+    int32_t read(int32_t handle, uint8_t* buffer, int32_t count) override;
 
 private:
     struct Device;

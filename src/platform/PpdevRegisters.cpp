@@ -7,7 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "link/PortSetNames.h"
+#include "platform/DeviceAccess.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ int PpdevRegisters::tryClaim(Node& node)
     return 0;
 }
 
-std::string PpdevRegisters::Claim(uint16_t base)
+std::string PpdevRegisters::claim(uint16_t base)
 {
     std::lock_guard lock(mutex_);
     Node* node = nodeFor(base);
@@ -93,7 +93,7 @@ std::string PpdevRegisters::Claim(uint16_t base)
     return reason;
 }
 
-uint8_t PpdevRegisters::ReadPortUchar(uint16_t port)
+uint8_t PpdevRegisters::readRegister(uint16_t port)
 {
     std::lock_guard lock(mutex_);
     Node* node = nodeFor(port);
@@ -108,7 +108,7 @@ uint8_t PpdevRegisters::ReadPortUchar(uint16_t port)
     return value;
 }
 
-void PpdevRegisters::WritePortUchar(uint16_t port, uint8_t value)
+void PpdevRegisters::writeRegister(uint16_t port, uint8_t value)
 {
     std::lock_guard lock(mutex_);
     Node* node = nodeFor(port);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "link/PortIO.h"
+#include "platform/ParallelRegisters.h"
 
 class PpdevRegisters final : public ParallelRegisters {
 public:
@@ -24,9 +24,9 @@ public:
     explicit PpdevRegisters(std::vector<Port> ports = SystemPorts());
     ~PpdevRegisters() override;
 
-    uint8_t ReadPortUchar(uint16_t port) override;
-    void WritePortUchar(uint16_t port, uint8_t value) override;
-    std::string Claim(uint16_t base) override;
+    uint8_t readRegister(uint16_t port) override;
+    void writeRegister(uint16_t port, uint8_t value) override;
+    std::string claim(uint16_t base) override;
 
 private:
     struct Node {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "link/SerialDevice.h"
+#include "platform/SerialDevice.h"
 
 struct SerialLine {
     termios attributes{};     // for tcsetattr; a custom rate carries B38400 here

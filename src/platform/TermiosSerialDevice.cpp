@@ -16,6 +16,7 @@
 #include "platform/SerialCustomRate.h"
 #include "platform/SerialTermios.h"
 #include "platform/SerialTransmitter.h"
+#include "texts/Texts.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ bool TermiosSerialDevice::open(const std::string& path, const SerialSettings& se
 
     // One program per line, as terminal programs agree among themselves.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-        return fail(path, "in use by another program");
+        return fail(path, std::string(Texts::InUseByAnotherProgram));
     ioctl(fd, TIOCEXCL);
 
     termios current{};

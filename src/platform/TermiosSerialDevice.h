@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "link/SerialDevice.h"
+#include "platform/SerialDevice.h"
 
 class SerialTransmitter;
 

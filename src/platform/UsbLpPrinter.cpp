@@ -29,17 +29,17 @@ int RemainingMs(std::chrono::steady_clock::time_point deadline)
 
 }  // namespace
 
-UsbLpPrinterLibrary::UsbLpPrinterLibrary(std::string folder)
+UsbLpPrinters::UsbLpPrinters(std::string folder)
     : folder_(std::move(folder))
 {
 }
 
-UsbLpPrinterLibrary::~UsbLpPrinterLibrary()
+UsbLpPrinters::~UsbLpPrinters()
 {
-    CloseDuVUDPrinter();
+    close();
 }
 
-std::vector<std::string> UsbLpPrinterLibrary::printers() const
+std::vector<std::string> UsbLpPrinters::printers() const
 {
     std::vector<std::pair<long, std::string>> found;
     std::error_code error;
@@ -55,14 +55,14 @@ std::vector<std::string> UsbLpPrinterLibrary::printers() const
     return paths;
 }
 
-int32_t UsbLpPrinterLibrary::EnumDuVUDPrinter()
+int32_t UsbLpPrinters::count()
 {
     return static_cast<int32_t>(printers().size());
 }
 
-int32_t UsbLpPrinterLibrary::OpenDuVUDPrinter(int32_t number)
+int32_t UsbLpPrinters::open(int32_t number)
 {
-    CloseDuVUDPrinter();
+    close();
     const std::vector<std::string> paths = printers();
     if (number < 1 || static_cast<size_t>(number) > paths.size())
         return 0;
@@ -73,20 +73,20 @@ int32_t UsbLpPrinterLibrary::OpenDuVUDPrinter(int32_t number)
     return number;
 }
 
-void UsbLpPrinterLibrary::CloseDuVUDPrinter()
+void UsbLpPrinters::close()
 {
     const int fd = fd_.exchange(-1);
     if (fd >= 0)
         ::close(fd);
 }
 
-void UsbLpPrinterLibrary::SetPortTimeout(int32_t writeMs, int32_t readMs)
+void UsbLpPrinters::setTimeouts(int32_t writeMs, int32_t readMs)
 {
     writeTimeoutMs_.store(std::max(writeMs, 0));
     readTimeoutMs_.store(std::max(readMs, 0));
 }
 
-int32_t UsbLpPrinterLibrary::WriteDuVUDPrinter(const uint8_t* data, int32_t count)
+int32_t UsbLpPrinters::write(const uint8_t* data, int32_t count)
 {
     const int fd = fd_.load();
     if (fd < 0 || count < 0)
@@ -111,7 +111,7 @@ int32_t UsbLpPrinterLibrary::WriteDuVUDPrinter(const uint8_t* data, int32_t coun
     return written > 0 ? written : (count == 0 ? 0 : -1);
 }
 
-int32_t UsbLpPrinterLibrary::ReadDuVUDPrinter(uint8_t* buffer, int32_t count)
+int32_t UsbLpPrinters::read(uint8_t* buffer, int32_t count)
 {
     const int fd = fd_.load();
     if (fd < 0 || count <= 0)

@@ -8,22 +8,22 @@
 #include <string>
 #include <vector>
 
-#include "link/CallDll.h"
+#include "platform/UsbDevices.h"
 
-class UsbLpPrinterLibrary final : public UsbPrinterLibrary {
+class UsbLpPrinters final : public UsbPrinterDevices {
 public:
-    explicit UsbLpPrinterLibrary(std::string folder = "/dev/usb");
-    ~UsbLpPrinterLibrary() override;
+    explicit UsbLpPrinters(std::string folder = "/dev/usb");
+    ~UsbLpPrinters() override;
 
     // The device paths, printer 1 first.
     std::vector<std::string> printers() const;
 
-    int32_t EnumDuVUDPrinter() override;
-    int32_t OpenDuVUDPrinter(int32_t number) override;
-    void CloseDuVUDPrinter() override;
-    void SetPortTimeout(int32_t writeMs, int32_t readMs) override;
-    int32_t WriteDuVUDPrinter(const uint8_t* data, int32_t count) override;
-    int32_t ReadDuVUDPrinter(uint8_t* buffer, int32_t count) override;
+    int32_t count() override;
+    int32_t open(int32_t number) override;
+    void close() override;
+    void setTimeouts(int32_t writeMs, int32_t readMs) override;
+    int32_t write(const uint8_t* data, int32_t count) override;
+    int32_t read(uint8_t* buffer, int32_t count) override;
 
 private:
     const std::string folder_;

@@ -42,30 +42,27 @@ ByteString ReceivedBytesToHex(ByteView bytes)
     return hex;
 }
 
-ByteString ReceiveLog::renderPiece(ByteView bytes) const
+ByteString ReceiveLog::Render(ByteView bytes, bool hexView)
 {
-    return hex_ ? ReceivedBytesToHex(bytes) : BytesToText(bytes);
+    return hexView ? ReceivedBytesToHex(bytes) : BytesToText(bytes);
 }
 
 ReceiveLog::Change ReceiveLog::append(ByteView bytes)
 {
     Change change{provisionalChars_, {}};
     bytes_.append(bytes);
-    change.text = renderPiece(ByteView(bytes_).substr(settled_));
+    change.text = Render(ByteView(bytes_).substr(settled_), hex_);
     settle();
     return change;
 }
 
-// How many bytes at the end of `open` may still be shown differently once
-// more bytes arrive.  `open` starts where a shown unit starts, as both
-// renderings read left to right.
-size_t ReceiveLog::openTail(ByteView open) const
+size_t ReceiveLog::OpenTail(ByteView open, bool hexView)
 {
     if (open.empty())
         return 0;
     if (open.back() == '\r')
         return 1;  // may become a line break
-    if (hex_)
+    if (hexView)
         return 0;
     if (IsLeadByte(open.back())) {
         // Lead bytes pair left to right: an odd run at the end leaves the last alone.
@@ -85,14 +82,14 @@ size_t ReceiveLog::openTail(ByteView open) const
 void ReceiveLog::settle()
 {
     const ByteView open = ByteView(bytes_).substr(settled_);
-    const size_t tail = openTail(open);
+    const size_t tail = OpenTail(open, hex_);
     settled_ = bytes_.size() - tail;
-    provisionalChars_ = renderPiece(open.substr(open.size() - tail)).size();
+    provisionalChars_ = Render(open.substr(open.size() - tail), hex_).size();
 }
 
 ByteString ReceiveLog::render() const
 {
-    return renderPiece(bytes_);
+    return Render(bytes_, hex_);
 }
 
 void ReceiveLog::setHexView(bool hex)

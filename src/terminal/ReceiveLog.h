@@ -25,9 +25,14 @@ public:
     const ByteString& bytes() const { return bytes_; }
     void clear();
 
+    // The rendering of received bytes in either view.
+    static ByteString Render(ByteView bytes, bool hexView);
+    // How many bytes at the end of `open` may still be shown differently once
+    // more bytes arrive.  `open` starts where a shown unit starts, as both
+    // renderings read left to right.
+    static size_t OpenTail(ByteView open, bool hexView);
+
 private:
-    ByteString renderPiece(ByteView bytes) const;
-    size_t openTail(ByteView open) const;
     void settle();
 
     ByteString bytes_;

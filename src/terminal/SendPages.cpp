@@ -1,6 +1,7 @@
 #include "terminal/SendPages.h"
 
 #include "codec/stringoperation.h"
+#include "texts/Texts.h"
 
 namespace {
 
@@ -116,20 +117,15 @@ ByteString PageFromBytes(ByteView bytes, bool hexView)
 
 const char* PageCheckMessage(int code)
 {
-    return code == -2
-        ? "A nonstandard usage,the format that you input must be one or two characters without spaces!"
-        : "A nonstandard usage,the characters that you inputed must be between \"0\" and \"F\"!";
+    return (code == -2 ? Texts::PageOddHex : Texts::PageBadHex).data();
 }
 
 const char* SaveCheckMessage(int code)
 {
-    return code == -2
-        ? "Can't save the file,the format that you input must be one or two characters without spaces!"
-        : "Can't save the file,the characters that you inputed must be between \"0\" and \"F\"!";
+    return (code == -2 ? Texts::SaveOddHex : Texts::SaveBadHex).data();
 }
 
 const char* SendCheckMessage(int code)
 {
-    return code == -2 ? "Input error, please input one or two continuous characters"
-                      : "Invalid data inputed!";
+    return (code == -2 ? Texts::SendOddHex : Texts::InvalidData).data();
 }

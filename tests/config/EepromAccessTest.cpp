@@ -90,6 +90,12 @@ struct PrinterUi : ConfigUi {
         EXPECT_EQ(caption, "EEPROM Setting");
         messages.push_back(text);
     }
+    // What the window would show of a sequence's outcome.
+    void present(const Outcome& outcome)
+    {
+        if (!outcome.message.empty())
+            messages.push_back(outcome.message);
+    }
     void DrainToReceiveArea() override
     {
         receiveArea += link.PortRead();
@@ -159,14 +165,12 @@ protected:
 
 TEST_P(EepromSequences, ReadAllThenUnchangedWriteAllGivesTheImageBack)
 {
-    access.ReadAll();
+    ui.present(access.ReadAll());
     const ByteString reads = ReadCommands(ReadSequence(advanced()));
     EXPECT_EQ(printer.transcript(), reads);
     EXPECT_EQ(ui.messages, std::vector<std::string>{ReadSucceeded});
     EXPECT_EQ(state.Advanced, advanced());
-    EXPECT_TRUE(model["btnReadPrint"].enabled);
-    EXPECT_TRUE(model["btnSetPrint"].enabled);
-    EXPECT_TRUE(model["btnWrintFile"].enabled);
+    EXPECT_TRUE(model.SettingsKnown);
     EXPECT_EQ(ui.receiveArea, "");  // every answer was taken whole
 
     EXPECT_EQ(model["LabelLen"].text, "0190");
@@ -182,7 +186,7 @@ TEST_P(EepromSequences, ReadAllThenUnchangedWriteAllGivesTheImageBack)
     EXPECT_EQ(model["RgUSBMode"].choice, advanced() ? 1 : 0);
 
     printer.clearTranscript();
-    access.WriteAll();
+    ui.present(access.WriteAll());
     auto expected = TestImage();
     expected[0x1E] = 0x5A02;
     expected[0x20] = 0x0008;
@@ -194,12 +198,12 @@ TEST_P(EepromSequences, ReadAllThenUnchangedWriteAllGivesTheImageBack)
     EXPECT_EQ(printer.eeprom(), expected);
     EXPECT_EQ(ui.pauses, std::vector<int>{3000});
     EXPECT_EQ(ui.messages, (std::vector<std::string>{ReadSucceeded, WriteSucceeded}));
-    EXPECT_TRUE(model["btnSetPrint"].enabled);
+    EXPECT_TRUE(model.SettingsKnown);
 }
 
 TEST_P(EepromSequences, WriteAllSendsTheChangedControls)
 {
-    access.ReadAll();
+    ui.present(access.ReadAll());
     printer.clearTranscript();
     model["LabelLen"].text = "12";  // short fields are padded on the left
     model["PrintSpeed"].text = "";
@@ -208,7 +212,7 @@ TEST_P(EepromSequences, WriteAllSendsTheChangedControls)
     model["RgPrnMode"].choice = 1;
     model["MEDIA_SENSITIVE_SET"].enabled = false;
     model["MEDIA_SENSITIVE_SET"].text = "ABCD";
-    access.WriteAll();
+    ui.present(access.WriteAll());
     ASSERT_EQ(ui.messages.back(), WriteSucceeded);
     const ByteString sent = WriteAllReceived();
     const auto eeprom = printer.eeprom();
@@ -225,15 +229,15 @@ TEST_P(EepromSequences, WriteAllSendsTheChangedControls)
 
 TEST_P(EepromSequences, FieldThatCannotBeComposedStopsTheWriteBeforeAnyByte)
 {
-    access.ReadAll();
+    ui.present(access.ReadAll());
     printer.clearTranscript();
     for (const char* ticket : {"", "12a", "4294967296"}) {
         model["PrintTicketNumber"].text = ticket;
         EXPECT_THROW(access.WriteAll(), ConfigError) << ticket;
-        EXPECT_TRUE(model["btnSetPrint"].enabled);
+        EXPECT_TRUE(model.SettingsKnown);
     }
     model["PrintTicketNumber"].text = "7";
-    access.WriteAll();  // sends once a field is good: nothing of the failed attempts came first
+    ui.present(access.WriteAll());  // sends once a field is good: nothing of the failed attempts came first
     EXPECT_TRUE(WriteAllReceived().starts_with("\x02j34000\r\n\x02JX01\x02KE00"));
 }
 
@@ -243,14 +247,12 @@ TEST_P(EepromSequences, PrinterTooSlowForAnEntry)
         if (drain == 5)  // before entry 0x05
             printer.setAnswerDelay(AnswerTimeoutMs + 500);
     };
-    access.ReadAll();
+    ui.present(access.ReadAll());
     EXPECT_EQ(ui.messages, std::vector<std::string>{ReadFailed});
     EXPECT_EQ(printer.transcript(), ReadCommands({0x00, 0x02, 0x03, 0x04, 0x05}));
     EXPECT_EQ(model["PrintBufferLen"].text, "0340");
     EXPECT_EQ(model["TPH_Sensor_T"].text, "");
-    EXPECT_TRUE(model["btnReadPrint"].enabled);
-    EXPECT_FALSE(model["btnSetPrint"].enabled);
-    EXPECT_FALSE(model["btnWrintFile"].enabled);
+    EXPECT_FALSE(model.SettingsKnown);
 }
 
 // A line that pauses inside the version answer must not cut it short: its
@@ -267,7 +269,7 @@ TEST_P(EepromSequences, VersionAnswerThatPausesInItsFirstFourCharacters)
         printer.setSilent(false);
         printer.send(version.substr(2));
     });
-    access.ReadAll();
+    ui.present(access.ReadAll());
     answer.join();
     EXPECT_EQ(state.Advanced, advanced());
     EXPECT_EQ(printer.transcript(), ReadCommands(ReadSequence(advanced())));
@@ -284,14 +286,13 @@ TEST_P(EepromSequences, AnswerThatIsNotHexStopsTheReadAll)
             printer.send("0G18\r\n");
     };
     try {
-        access.ReadAll();
+        ui.present(access.ReadAll());
         ADD_FAILURE() << "read a bad answer";
     } catch (const ConversionError& error) {
         EXPECT_STREQ(error.what(), "'0x0G18' is not a valid integer value");
     }
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_TRUE(model["btnReadPrint"].enabled);
-    EXPECT_FALSE(model["btnSetPrint"].enabled);
+    EXPECT_FALSE(model.SettingsKnown);
     EXPECT_EQ(state.RetainedWord(0x1E), 0x5A03);  // read before it
     EXPECT_EQ(state.RetainedWord(0x1F), 0);
 }
@@ -299,24 +300,22 @@ TEST_P(EepromSequences, AnswerThatIsNotHexStopsTheReadAll)
 TEST_P(EepromSequences, SilentPrinterFailsAtTheVersionQuery)
 {
     printer.setSilent(true);
-    access.ReadAll();
+    ui.present(access.ReadAll());
     EXPECT_EQ(ui.messages, std::vector<std::string>{ReadFailed});
     EXPECT_EQ(printer.transcript(), "\x02v");
-    EXPECT_TRUE(model["btnReadPrint"].enabled);
 }
 
 TEST_P(EepromSequences, PortNotOpen)
 {
     link.PortOpen = false;
-    access.ReadAll();
+    ui.present(access.ReadAll());
     EXPECT_EQ(ui.messages, std::vector<std::string>{"Please open a port first!"});
     EXPECT_EQ(printer.transcript(), "");
-    EXPECT_TRUE(model["btnReadPrint"].enabled);
 }
 
 TEST_P(EepromSequences, LineLostDuringTheWriteAll)
 {
-    access.ReadAll();
+    ui.present(access.ReadAll());
     printer.clearTranscript();
     ui.afterDrain = [&](int drain) {
         if (drain != 10)  // before the ninth entry
@@ -326,9 +325,9 @@ TEST_P(EepromSequences, LineLostDuringTheWriteAll)
         ASSERT_TRUE(WaitUntil([&] { return !link.PortWrite(ByteView("\0", 1)); }));
     };
     ui.messages.clear();
-    access.WriteAll();
+    ui.present(access.WriteAll());
     EXPECT_EQ(ui.messages, std::vector<std::string>{WriteFailed});
-    EXPECT_TRUE(model["btnSetPrint"].enabled);
+    EXPECT_TRUE(model.SettingsKnown);
     EXPECT_TRUE(ui.pauses.empty());
     EXPECT_EQ(printer.transcript().find("\x02&05000100"), ByteString::npos);
 }

@@ -106,7 +106,7 @@ TEST(EntryMap, HintsFindTheEntryOfEachPanelControl)
     EXPECT_EQ(EntryOfControl("LabelLen")->address, 0x00);
     EXPECT_EQ(EntryOfControl("TphToScan"), nullptr);
     for (const ControlInfo& info : ConfigModel::Controls()) {
-        if (info.page == ControlPage::Panel1 && info.kind != ControlKind::Button) {
+        if (info.page == ControlPage::Panel1) {
             EXPECT_NE(EntryOfControl(info.name), nullptr) << info.name;
         }
     }
@@ -124,10 +124,7 @@ TEST(ConfigModel, StartsFromTheWindowsLayout)
     EXPECT_FALSE(model["CbDoubleBufPrint"].checked);
     EXPECT_EQ(model["LabelLen"].text, "");
     EXPECT_FALSE(model["TphWidth"].enabled);
-    EXPECT_TRUE(model["btnReadPrint"].enabled);
-    EXPECT_FALSE(model["btnSetPrint"].enabled);
-    EXPECT_TRUE(model["btnReadFile"].enabled);
-    EXPECT_FALSE(model["btnWrintFile"].enabled);
+    EXPECT_FALSE(model.SettingsKnown);
     EXPECT_THROW(model["NoSuchControl"], std::out_of_range);
 }
 

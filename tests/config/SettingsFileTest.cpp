@@ -153,8 +153,7 @@ TEST_F(SettingsFile, ImportOfAFileWithoutSectionsGivesEveryDefault)
     EXPECT_FALSE(state.Advanced);
     for (const char* control : {"MEDIA_SENSITIVE_SET", "RBN_JUDGE_VAL", "RgNibblePart", "TPHDISTANCERECORD", "CUTNORECORD"})
         EXPECT_FALSE(model[control].enabled) << control;
-    EXPECT_TRUE(model["btnSetPrint"].enabled);
-    EXPECT_TRUE(model["btnWrintFile"].enabled);
+    EXPECT_TRUE(model.SettingsKnown);
 }
 
 // Files written by other editors: a key without "=" and old Mac line ends.
@@ -259,8 +258,7 @@ TEST_F(SettingsFile, BadWordStopsTheImportWhereItStands)
         EXPECT_EQ(fresh.RetainedWord(0x1F), 0);
         EXPECT_EQ(target["TphStorbeTimeMin"].text, "");  // read after it: untouched
         EXPECT_FALSE(fresh.Advanced);
-        EXPECT_FALSE(target["btnSetPrint"].enabled);
-        EXPECT_FALSE(target["btnWrintFile"].enabled);
+        EXPECT_FALSE(target.SettingsKnown);
     }
 }
 
@@ -343,12 +341,12 @@ TEST_F(SettingsFile, ImportNeedsAnOpenPortAndAReadableFile)
     ui.importChoice = dir.file("missing.ini");
     ImportSettingsFile(model, ui, false);
     EXPECT_EQ(ui.messages, std::vector<std::string>{"EEPROM Setting: Please open a port first!"});
-    EXPECT_FALSE(model["btnSetPrint"].enabled);
+    EXPECT_FALSE(model.SettingsKnown);
 
     EXPECT_THROW(ImportSettingsFile(model, ui, true), ConfigError);
-    EXPECT_FALSE(model["btnSetPrint"].enabled);
+    EXPECT_FALSE(model.SettingsKnown);
 
     ui.importChoice.reset();
     ImportSettingsFile(model, ui, true);
-    EXPECT_FALSE(model["btnSetPrint"].enabled);
+    EXPECT_FALSE(model.SettingsKnown);
 }

@@ -4,13 +4,14 @@
 
 #include <chrono>
 
-#include "LinkFakes.h"
+#include "DeviceFakes.h"
+#include "link/ParallelChannel.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-using Access = FakeRegisters::Access;
+using Access = FakeParallelPort::Access;
 
 constexpr uint8_t Ready = 0xD8;                // not busy, no error, paper present
 constexpr uint8_t Busy = Ready & ~0x80;
@@ -21,14 +22,14 @@ class ParallelLink : public testing::Test {
 protected:
     void SetUp() override
     {
-        fake.services->nt = false;
+        fake.parallel->keepAccesses = true;
         link().LptOpen(0x378);
         link().PortType = PortParallel;
         link().WriteTimeoutMs = 1000;
     }
     PortLink& link() { return *fake.link; }
 
-    FakeLink fake;
+    FakeDevices fake;
 };
 
 TEST_F(ParallelLink, StrobesEveryByteWithDataThenStrobeOnThenOff)
@@ -38,8 +39,8 @@ TEST_F(ParallelLink, StrobesEveryByteWithDataThenStrobeOnThenOff)
         {0x378, 'A'}, {0x37A, 0x0D}, {0x37A, 0x0C},
         {0x378, 0xFF}, {0x37A, 0x0D}, {0x37A, 0x0C},
     };
-    EXPECT_EQ(fake.registers->writes, expected);
-    EXPECT_EQ(fake.registers->readPorts, std::set<uint16_t>{0x379});
+    EXPECT_EQ(fake.parallel->writes, expected);
+    EXPECT_EQ(fake.parallel->readPorts, std::set<uint16_t>{0x379});
 }
 
 struct NotReadyCase {
@@ -52,21 +53,23 @@ class NotReadyPrinter : public ParallelLink, public testing::WithParamInterface<
 
 TEST_P(NotReadyPrinter, IsNeverStrobedAndTheWriteFailsAtTheDeadline)
 {
-    fake.registers->status = [s = GetParam().status](int) { return s; };
+    fake.parallel->statusAt = [s = GetParam().status](int) { return s; };
     link().WriteTimeoutMs = 150;
     const auto start = Clock::now();
     EXPECT_FALSE(link().PortWrite(ByteView("data")));
     const auto took = Clock::now() - start;
     EXPECT_GE(took, milliseconds(150));
     EXPECT_LT(took, milliseconds(3000));
-    EXPECT_TRUE(fake.registers->writes.empty());
+    EXPECT_TRUE(fake.parallel->writes.empty());
 }
 
 TEST_P(NotReadyPrinter, LptReadyStopsAtTheFirstFailingTest)
 {
-    fake.registers->status = [s = GetParam().status](int) { return s; };
-    EXPECT_FALSE(link().LptReady());
-    EXPECT_EQ(fake.registers->statusReads, GetParam().readsPerTest);
+    fake.parallel->statusAt = [s = GetParam().status](int) { return s; };
+    ParallelChannel channel(*fake.parallel);
+    channel.open(PortChoice{.type = PortParallel, .lptBase = 0x378});
+    EXPECT_FALSE(channel.LptReady());
+    EXPECT_EQ(fake.parallel->statusReads, GetParam().readsPerTest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Status, NotReadyPrinter,
@@ -83,8 +86,8 @@ TEST_F(ParallelLink, EachByteGetsAFreshDeadline)
     link().WriteTimeoutMs = 400;
     size_t strobesSeen = 0;
     auto busyUntil = Clock::now() + milliseconds(100);
-    fake.registers->status = [&](int) {
-        const size_t strobes = fake.registers->writes.size() / 3;
+    fake.parallel->statusAt = [&](int) {
+        const size_t strobes = fake.parallel->writes.size() / 3;
         if (strobes != strobesSeen) {
             strobesSeen = strobes;
             busyUntil = Clock::now() + milliseconds(100);
@@ -94,21 +97,21 @@ TEST_F(ParallelLink, EachByteGetsAFreshDeadline)
     const auto start = Clock::now();
     EXPECT_TRUE(link().PortWrite(ByteView("abcde")));
     EXPECT_GT(Clock::now() - start, milliseconds(400));
-    EXPECT_EQ(fake.registers->writes.size(), 3 * Bytes);
+    EXPECT_EQ(fake.parallel->writes.size(), 3 * Bytes);
 }
 
 TEST_F(ParallelLink, BytesBeforeTheOneThatTimedOutHaveBeenSent)
 {
     // The printer goes busy for good after its second strobe.
-    fake.registers->status = [this](int) {
+    fake.parallel->statusAt = [this](int) {
         int strobes = 0;
-        for (const Access& a : fake.registers->writes)
+        for (const Access& a : fake.parallel->writes)
             strobes += a.port == 0x37A && a.value == 0x0D;
         return strobes >= 2 ? Busy : Ready;
     };
     link().WriteTimeoutMs = 100;
     EXPECT_FALSE(link().PortWrite(ByteView("abcd")));
-    const std::vector<Access>& writes = fake.registers->writes;
+    const std::vector<Access>& writes = fake.parallel->writes;
     ASSERT_EQ(writes.size(), 6u);
     EXPECT_EQ(writes[0].value, 'a');
     EXPECT_EQ(writes[3].value, 'b');
@@ -116,10 +119,10 @@ TEST_F(ParallelLink, BytesBeforeTheOneThatTimedOutHaveBeenSent)
 
 TEST_F(ParallelLink, ZeroLengthWriteSucceedsWithoutTouchingThePrinterAndReadsGiveNothing)
 {
-    fake.registers->status = [](int) { return Busy; };
+    fake.parallel->statusAt = [](int) { return Busy; };
     EXPECT_TRUE(link().PortWrite(nullptr, 0));
-    EXPECT_TRUE(fake.registers->writes.empty());
-    EXPECT_EQ(fake.registers->statusReads, 0);
+    EXPECT_TRUE(fake.parallel->writes.empty());
+    EXPECT_EQ(fake.parallel->statusReads, 0);
     EXPECT_EQ(link().PortRead(), "");
 }
 
@@ -130,9 +133,8 @@ TEST_F(ParallelLink, SwitchingFromLpt1ToLpt2ChangesOnlyTheBase)
     EXPECT_TRUE(link().LptOpen(0x278));
     EXPECT_TRUE(link().LptClose());
     EXPECT_EQ(link().LptBase(), 0x278);
-    EXPECT_TRUE(fake.services->calls.empty());
     ASSERT_TRUE(link().PortWrite(ByteView("Q")));
-    EXPECT_EQ(fake.registers->writes.front(), (Access{0x278, 'Q'}));
+    EXPECT_EQ(fake.parallel->writes.front(), (Access{0x278, 'Q'}));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <future>
 #include <thread>
 
-#include "../platform/PtyPair.h"
+#include "PtyPair.h"
 #include "TestSupport.h"
 #include "VirtualPrinter.h"
 #include "link/PortLink.h"
@@ -250,7 +250,7 @@ TEST(PageToAPrinterThatHangsUp, FailsAtOnce)
     EXPECT_LT(writer.get(), page.size());
     EXPECT_LT(Clock::now() - hungUp, milliseconds(PrintTimeoutMs));
     EXPECT_EQ(received, page.substr(0, received.size()));
-    EXPECT_TRUE(link.SerialLineLost());
+    EXPECT_TRUE(link.ConnectionLost());
     EXPECT_TRUE(link.CloseByPortType().closed);
     EXPECT_LT(Clock::now() - hungUp, milliseconds(2 * PrintTimeoutMs));
 }

@@ -152,7 +152,7 @@ TEST_F(SerialLink, PurgeSerialEmptiesTheInput)
     printer.send("stale");
     ASSERT_TRUE(printer.waitUntilSent());
     ASSERT_TRUE(WaitUntil([&] { return link.WaitForInput(10); }));
-    link.PurgeSerial();
+    link.DiscardInput();
     EXPECT_EQ(link.PortRead(), "");
 }
 
@@ -161,7 +161,7 @@ TEST_F(SerialLink, PurgeSerialKeepsWhatWasWritten)
     // The drain before each command of a sequence must not drop the one before it.
     for (const ByteView command : {ByteView("\x02KE000190"), ByteView("\x02KE020960"), ByteView("\x02Z")}) {
         ASSERT_TRUE(link.PortWrite(command));
-        link.PurgeSerial();
+        link.DiscardInput();
     }
     const ByteString all("\x02KE000190\x02KE020960\x02Z");
     EXPECT_TRUE(printer.waitForReceived(all.size()));

@@ -1,27 +1,17 @@
 // The USB rules of the link, against stand-ins for both device libraries.
 #include <gtest/gtest.h>
 
-#include "LinkFakes.h"
+#include "DeviceFakes.h"
 
 namespace {
 
 class UsbLink : public testing::Test {
 protected:
     PortLink& link() { return *fake.link; }
-    void ConnectApi()
-    {
-        link().UsbHandle = fake.usbApi->OpenDeviceX(0);
-        link().PortType = PortUsbApi;
-        link().PortOpen = true;
-    }
-    void ConnectPrinter()
-    {
-        link().UsbHandle = fake.usbPrinter->OpenDuVUDPrinter(1);
-        link().PortType = PortUsbPrinter;
-        link().PortOpen = true;
-    }
+    void ConnectApi() { fake.connect(PortUsbApi); }
+    void ConnectPrinter() { fake.connect(PortUsbPrinter); }
 
-    FakeLink fake;
+    FakeDevices fake;
 };
 
 TEST_F(UsbLink, ApiModeWriteHandsTheBytesToTheOutPipe)
@@ -29,7 +19,7 @@ TEST_F(UsbLink, ApiModeWriteHandsTheBytesToTheOutPipe)
     ConnectApi();
     EXPECT_TRUE(link().PortWrite(ByteView("\x02k")));
     EXPECT_EQ(fake.usbApi->written, "\x02k");
-    EXPECT_EQ(fake.usbApi->calls.back(), "uWrite 100 0 2");
+    EXPECT_EQ(fake.usbApi->writeSizes, std::vector<int32_t>{2});
     EXPECT_TRUE(link().PortOpen);
     EXPECT_EQ(link().UsbHandle, 100);
 }
@@ -39,8 +29,8 @@ TEST_F(UsbLink, ApiModeShortWriteClosesTheDeviceAndTheConnection)
     ConnectApi();
     fake.usbApi->acceptLimit = 3;
     EXPECT_FALSE(link().PortWrite(ByteView("abcdef")));
-    EXPECT_EQ(fake.usbApi->calls.back(), "CloseDevice 100");
-    EXPECT_TRUE(fake.usbApi->open.empty());
+    EXPECT_EQ(fake.usbApi->calls.back(), "close(100)");
+    EXPECT_TRUE(fake.usbApi->open_.empty());
     EXPECT_EQ(link().UsbHandle, -1);
     EXPECT_FALSE(link().PortOpen);
 }
@@ -71,12 +61,12 @@ TEST_P(UsbRead, KeepsCountsFromOneToAThousandAndNothingElse)
     ConnectApi();
     fake.usbApi->readResults = {GetParam().libraryResult};
     EXPECT_EQ(link().PortRead().size(), GetParam().expectedSize);
-    EXPECT_EQ(fake.usbApi->calls.back(), "uRead 100 1 1000");
+    EXPECT_EQ(fake.usbApi->readSizes, std::vector<int32_t>{1000});
 
     ConnectPrinter();
     fake.usbPrinter->readResults = {GetParam().libraryResult};
     EXPECT_EQ(link().PortRead().size(), GetParam().expectedSize);
-    EXPECT_EQ(fake.usbPrinter->calls.back(), "ReadDuVUDPrinter 1000");
+    EXPECT_EQ(fake.usbPrinter->readSizes, std::vector<int32_t>{1000});
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, UsbRead,
@@ -90,14 +80,14 @@ TEST_F(UsbLink, AFailedReadClosesTheConnection)
     ConnectApi();
     fake.usbApi->readResults = {-1};
     EXPECT_EQ(link().PortRead(), "");
-    EXPECT_EQ(fake.usbApi->calls.back(), "CloseDevice 100");
+    EXPECT_EQ(fake.usbApi->calls.back(), "close(100)");
     EXPECT_EQ(link().UsbHandle, -1);
     EXPECT_FALSE(link().PortOpen);
 
     ConnectPrinter();
     fake.usbPrinter->readResults = {-1};
     EXPECT_EQ(link().PortRead(), "");
-    EXPECT_EQ(fake.usbPrinter->calls.back(), "CloseDuVUDPrinter");
+    EXPECT_EQ(fake.usbPrinter->calls.back(), "close");
     EXPECT_EQ(link().UsbHandle, -1);
     EXPECT_FALSE(link().PortOpen);
 }
@@ -113,13 +103,13 @@ TEST_F(UsbLink, ClosingByPortTypeClosesTheMatchingLibrary)
 {
     ConnectApi();
     link().CloseByPortType();
-    EXPECT_EQ(fake.usbApi->calls.back(), "CloseDevice 100");
+    EXPECT_EQ(fake.usbApi->calls.back(), "close(100)");
     EXPECT_EQ(link().UsbHandle, -1);
     EXPECT_FALSE(link().PortOpen);
 
     ConnectPrinter();
     link().CloseByPortType();
-    EXPECT_EQ(fake.usbPrinter->calls.back(), "CloseDuVUDPrinter");
+    EXPECT_EQ(fake.usbPrinter->calls.back(), "close");
     EXPECT_EQ(link().UsbHandle, -1);
     EXPECT_FALSE(link().PortOpen);
 }
@@ -135,8 +125,8 @@ TEST_F(UsbLink, UnknownPortTypeNeitherWritesNorReads)
     link().PortType = 7;
     EXPECT_FALSE(link().PortWrite(ByteView("x")));
     EXPECT_EQ(link().PortRead(), "");
-    EXPECT_TRUE(fake.usbApi->calls.empty());
-    EXPECT_TRUE(fake.usbPrinter->calls.empty());
+    EXPECT_TRUE(fake.usbApi->writeSizes.empty() && fake.usbApi->readSizes.empty());
+    EXPECT_TRUE(fake.usbPrinter->writeSizes.empty() && fake.usbPrinter->readSizes.empty());
 }
 
 }  // namespace

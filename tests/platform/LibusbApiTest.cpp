@@ -56,17 +56,17 @@ protected:
         return lines;
     }
 
-    static int32_t Write(UsbApiLibrary& usb, int32_t handle, ByteView bytes)
+    static int32_t Write(UsbBulkDevices& usb, int32_t handle, ByteView bytes)
     {
-        return usb.uWrite(handle, 0, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+        return usb.write(handle, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
     }
     // What the device answers within a few seconds, at most `count` bytes a read.
-    static ByteString ReadAnswer(UsbApiLibrary& usb, int32_t handle, size_t expected, int32_t count = 1000)
+    static ByteString ReadAnswer(UsbBulkDevices& usb, int32_t handle, size_t expected, int32_t count = 1000)
     {
         ByteString all;
         WaitUntil([&] {
             uint8_t buffer[1000];
-            const int32_t got = usb.uRead(handle, 1, buffer, count);
+            const int32_t got = usb.read(handle, buffer, count);
             EXPECT_GE(got, 0);
             EXPECT_LE(got, count);
             if (got > 0)
@@ -75,10 +75,10 @@ protected:
         });
         return all;
     }
-    static std::vector<std::string> Listed(UsbApiLibrary& usb)
+    static std::vector<std::string> Listed(UsbBulkDevices& usb)
     {
         std::vector<std::string> listed;
-        for (const UsbApiDevice& device : usb.ListDevices())
+        for (const UsbApiDevice& device : usb.list())
             listed.push_back(std::to_string(device.index) + " " + device.maker + "/" + device.product);
         return listed;
     }
@@ -86,60 +86,60 @@ protected:
 
 TEST_F(EmulatedUsbBus, OnlyPrintersAreListedAndListingOpensNothing)
 {
-    LibusbApiLibrary usb;
+    LibusbBulkDevices usb;
     // The stick in the lowest socket does not push the printer off index 0.
     EXPECT_EQ(Listed(usb), std::vector<std::string>{"0 Fake Corp/Fake Label Printer"});
-    usb.SetAllowedVendorDevices({StorageStick});  // allowing a device does not make storage a printer
+    usb.setAllowedVendorDevices({StorageStick});  // allowing a device does not make storage a printer
     EXPECT_EQ(Listed(usb), std::vector<std::string>{"0 Fake Corp/Fake Label Printer"});
     EXPECT_EQ(Log(), std::vector<std::string>{});
     for (const int32_t index : {1, 7, 8, -1}) {
-        EXPECT_EQ(usb.OpenDeviceX(index), -1) << index;
-        EXPECT_EQ(usb.LastOpenError(), "no printer there");
+        EXPECT_EQ(usb.open(index), -1) << index;
+        EXPECT_EQ(usb.lastOpenError(), "no printer there");
     }
 }
 
 TEST_F(EmulatedUsbBus, AVendorSpecificDeviceCountsOnlyWhenAllowed)
 {
-    LibusbApiLibrary usb;
-    usb.SetAllowedVendorDevices({VendorPrinter});
+    LibusbBulkDevices usb;
+    usb.setAllowedVendorDevices({VendorPrinter});
     // Its socket comes first; sysfs has no strings for it until it has been opened.
     EXPECT_EQ(Listed(usb), (std::vector<std::string>{"0 /", "1 Fake Corp/Fake Label Printer"}));
     EXPECT_EQ(Log(), std::vector<std::string>{});
-    const int32_t handle = usb.OpenDeviceX(0);
+    const int32_t handle = usb.open(0);
     ASSERT_GT(handle, 0);
     EXPECT_EQ(LogOf("003").front(), "open 003");
     EXPECT_EQ(Write(usb, handle, "\x02k"), 2);
     EXPECT_EQ(ReadAnswer(usb, handle, 1), "Y");
-    usb.CloseDevice(handle);
+    usb.close(handle);
     EXPECT_EQ(Listed(usb), (std::vector<std::string>{"0 Fake Corp/Fake Printer", "1 Fake Corp/Fake Label Printer"}));
 
-    usb.SetAllowedVendorDevices({});
+    usb.setAllowedVendorDevices({});
     EXPECT_EQ(Listed(usb), std::vector<std::string>{"0 Fake Corp/Fake Label Printer"});
     const size_t vendorLines = LogOf("003").size();
-    const int32_t printer = usb.OpenDeviceX(0);
+    const int32_t printer = usb.open(0);
     ASSERT_GT(printer, 0);
-    usb.CloseDevice(printer);
+    usb.close(printer);
     EXPECT_EQ(LogOf("003").size(), vendorLines);  // index 0 is the printer-class one again
 }
 
 TEST_F(EmulatedUsbBus, ThePrinterDriverIsDetachedWhileOpenAndReattachedOnClose)
 {
-    LibusbApiLibrary usb;
-    const int32_t handle = usb.OpenDeviceX(0);
+    LibusbBulkDevices usb;
+    const int32_t handle = usb.open(0);
     ASSERT_GT(handle, 0);
     EXPECT_EQ(LogOf("004"), (std::vector<std::string>{"open 004", "detach 004 0", "claim 004"}));
-    usb.CloseDevice(handle);
+    usb.close(handle);
     EXPECT_EQ(LogOf("004"), (std::vector<std::string>{"open 004", "detach 004 0", "claim 004", "release 004",
                                                       "attach 004 0"}));
 }
 
 TEST_F(EmulatedUsbBus, ADeviceHeldByAnotherDriverIsRefusedUntouched)
 {
-    LibusbApiLibrary usb;
-    usb.SetAllowedVendorDevices({SerialAdapter});
+    LibusbBulkDevices usb;
+    usb.setAllowedVendorDevices({SerialAdapter});
     EXPECT_EQ(Listed(usb), (std::vector<std::string>{"0 Fake Corp/Fake Label Printer", "1 Fake Corp/Fake Serial Adapter"}));
-    EXPECT_EQ(usb.OpenDeviceX(1), -1);
-    EXPECT_EQ(usb.LastOpenError(), "in use by the kernel's ftdi_sio driver");
+    EXPECT_EQ(usb.open(1), -1);
+    EXPECT_EQ(usb.lastOpenError(), "in use by the kernel's ftdi_sio driver");
     // TearDown: nothing reached node 006.
 }
 
@@ -165,41 +165,36 @@ TEST_F(EmulatedUsbBus, TheCommandLineNamesThePrintersAndSaysWhyOneCannotOpen)
 
 TEST_F(EmulatedUsbBus, BulkWriteAndReadAnswer)
 {
-    LibusbApiLibrary usb;
-    const int32_t handle = usb.OpenDeviceX(0);
+    LibusbBulkDevices usb;
+    const int32_t handle = usb.open(0);
     ASSERT_GT(handle, 0);
-    usb.SetUSBTimeouts(handle, 5, 5);
+    usb.setTimeouts(handle, 5, 5);
     EXPECT_EQ(Write(usb, handle, "\x02k"), 2);
     EXPECT_EQ(ReadAnswer(usb, handle, 1), "Y");
     EXPECT_EQ(Write(usb, handle, "echo me"), 7);
     EXPECT_EQ(ReadAnswer(usb, handle, 7), "echo me");
-
-    uint8_t buffer[16];
-    EXPECT_EQ(usb.uWrite(handle, 1, buffer, 1), -1);  // pipe 0 writes, pipe 1 reads
-    EXPECT_EQ(usb.uRead(handle, 0, buffer, 1), -1);
-    usb.CloseDevice(handle);
+    usb.close(handle);
     EXPECT_EQ(Write(usb, handle, "x"), -1);
 }
 
 TEST_F(EmulatedUsbBus, ALongAnswerIsKeptForTheNextRead)
 {
-    LibusbApiLibrary usb;
-    const int32_t handle = usb.OpenDeviceX(0);
+    LibusbBulkDevices usb;
+    const int32_t handle = usb.open(0);
     ASSERT_GT(handle, 0);
     ASSERT_EQ(Write(usb, handle, "BIG"), 3);
     ByteString expected;
     for (int i = 0; i < 1500; ++i)
         expected += static_cast<char>(i % 251);
     EXPECT_EQ(ReadAnswer(usb, handle, expected.size(), 700), expected);
-    usb.CloseDevice(handle);
+    usb.close(handle);
 }
 
 TEST_F(EmulatedUsbBus, LinkWritesAndReadsAndAShortWriteClosesTheDevice)
 {
     PortLink link;  // the platform's backends
-    link.UsbHandle = link.usbApi().OpenDeviceX(0);
+    ASSERT_TRUE(link.Open(PortChoice{.type = PortUsbApi, .usbNumber = 0}));
     ASSERT_GT(link.UsbHandle, 0);
-    link.usbApi().SetUSBTimeouts(link.UsbHandle, 5, 5);
     link.PortType = PortUsbApi;
     link.PortOpen = true;
 
@@ -214,15 +209,15 @@ TEST_F(EmulatedUsbBus, LinkWritesAndReadsAndAShortWriteClosesTheDevice)
     EXPECT_FALSE(link.PortOpen);
     EXPECT_EQ(Write(link.usbApi(), handle, "x"), -1);  // that handle is closed
     // The interface was released: the device opens again.
-    const int32_t again = link.usbApi().OpenDeviceX(0);
+    const int32_t again = link.usbApi().open(0);
     EXPECT_GT(again, 0);
-    link.usbApi().CloseDevice(again);
+    link.usbApi().close(again);
 }
 
 TEST_F(EmulatedUsbBus, APrinterThatVanishesEndsTheLinkAndListen)
 {
     PortLink link;
-    link.UsbHandle = link.usbApi().OpenDeviceX(0);
+    ASSERT_TRUE(link.Open(PortChoice{.type = PortUsbApi, .usbNumber = 0}));
     ASSERT_GT(link.UsbHandle, 0);
     link.PortType = PortUsbApi;
     link.PortOpen = true;

@@ -49,7 +49,6 @@ protected:
 
 TEST_F(PpdevPrinter, ReadyPrinterGetsEveryByteWithItsStrobe)
 {
-    EXPECT_TRUE(link.LptReady());
     EXPECT_TRUE(link.PortWrite(ByteView("A\x02", 2)));
     EXPECT_EQ(Log(), "D 41\nC 0D\nC 0C\nD 02\nC 0D\nC 0C\n");
 }
@@ -60,7 +59,6 @@ TEST_P(NotReadyPpdevPrinter, IsNeverStrobed)
 {
     SetPrinter(GetParam());
     link.WriteTimeoutMs = 200;
-    EXPECT_FALSE(link.LptReady());
     EXPECT_FALSE(link.PortWrite(ByteView("data")));
     EXPECT_EQ(Log(), "");
 
@@ -74,10 +72,10 @@ INSTANTIATE_TEST_SUITE_P(States, NotReadyPpdevPrinter, testing::Values("busy", "
 TEST_F(PpdevPrinter, RegistersReadBackAsTheEmulationHoldsThem)
 {
     PpdevRegisters registers;
-    EXPECT_EQ(registers.ReadPortUchar(0x379), 0xD8);
-    registers.WritePortUchar(0x378, 0x5A);
-    EXPECT_EQ(registers.ReadPortUchar(0x378), 0x5A);
-    registers.WritePortUchar(0x379, 0x00);  // read-only: ignored
+    EXPECT_EQ(registers.readRegister(0x379), 0xD8);
+    registers.writeRegister(0x378, 0x5A);
+    EXPECT_EQ(registers.readRegister(0x378), 0x5A);
+    registers.writeRegister(0x379, 0x00);  // read-only: ignored
     EXPECT_EQ(Log(), "D 5A\n");
 }
 
@@ -85,20 +83,20 @@ TEST_F(PpdevPrinter, APortWithoutADeviceReadsAsFloatingAndNeverGetsReady)
 {
     link.LptClose();
     EXPECT_FALSE(link.LptOpen(0x278));  // /dev/parport1 is not there
-    EXPECT_EQ(link.portIO().LptLastError, "/dev/parport1: No such file or directory");
+    EXPECT_EQ(link.LastError(PortParallel), "/dev/parport1: No such file or directory");
     link.WriteTimeoutMs = 100;
     EXPECT_FALSE(link.PortWrite(ByteView("x")));
     PpdevRegisters registers;
-    EXPECT_EQ(registers.ReadPortUchar(0x279), 0xFF);
+    EXPECT_EQ(registers.readRegister(0x279), 0xFF);
     EXPECT_EQ(Log(), "");
 }
 
 TEST(PpdevClaim, SaysWhyAPortCannotBeOpened)
 {
     PpdevRegisters registers({{0x378, "/nonexistent/parport0"}, {0x278, "/dev/null"}});
-    EXPECT_EQ(registers.Claim(0x378), "/nonexistent/parport0: No such file or directory");
-    EXPECT_EQ(registers.Claim(0x278), "/dev/null: Inappropriate ioctl for device");  // not a parallel port
-    EXPECT_EQ(registers.Claim(0x3BC), "no parallel port at I/O address 956");
+    EXPECT_EQ(registers.claim(0x378), "/nonexistent/parport0: No such file or directory");
+    EXPECT_EQ(registers.claim(0x278), "/dev/null: Inappropriate ioctl for device");  // not a parallel port
+    EXPECT_EQ(registers.claim(0x3BC), "no parallel port at I/O address 956");
 }
 
 }  // namespace

@@ -17,9 +17,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-int32_t Write(UsbPrinterLibrary& usb, const std::string& bytes)
+int32_t Write(UsbPrinterDevices& usb, const std::string& bytes)
 {
-    return usb.WriteDuVUDPrinter(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+    return usb.write(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
 }
 
 class PrinterFolder : public testing::Test {
@@ -42,44 +42,44 @@ protected:
     TempDir folder;
     PtyPair ptys[3];
     std::vector<std::string> printers;
-    UsbLpPrinterLibrary usb{folder.path()};
+    UsbLpPrinters usb{folder.path()};
 };
 
 TEST_F(PrinterFolder, CountsPrintersInTheOrderOfTheirNumbers)
 {
-    EXPECT_EQ(usb.EnumDuVUDPrinter(), 3);
+    EXPECT_EQ(usb.count(), 3);
     EXPECT_EQ(usb.printers(),
               (std::vector<std::string>{folder.file("lp0"), folder.file("lp2"), folder.file("lp10")}));
-    EXPECT_EQ(UsbLpPrinterLibrary(folder.file("missing")).EnumDuVUDPrinter(), 0);
+    EXPECT_EQ(UsbLpPrinters(folder.file("missing")).count(), 0);
 }
 
 TEST_F(PrinterFolder, OpensByNumberFromOneAndTalksToThatPrinter)
 {
-    EXPECT_EQ(usb.OpenDuVUDPrinter(0), 0);
-    EXPECT_EQ(usb.OpenDuVUDPrinter(4), 0);
-    ASSERT_EQ(usb.OpenDuVUDPrinter(2), 2);
-    usb.SetPortTimeout(45000, 100);
+    EXPECT_EQ(usb.open(0), 0);
+    EXPECT_EQ(usb.open(4), 0);
+    ASSERT_EQ(usb.open(2), 2);
+    usb.setTimeouts(45000, 100);
     EXPECT_EQ(Write(usb, "\x02k"), 2);
     EXPECT_EQ(Pty("lp2").receive(2), "\x02k");
 
     Pty("lp2").send("Y");
     uint8_t buffer[1000];
     int32_t got = 0;
-    EXPECT_TRUE(WaitUntil([&] { return (got = usb.ReadDuVUDPrinter(buffer, 1000)) > 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return (got = usb.read(buffer, 1000)) > 0; }));
     EXPECT_EQ(got, 1);
     EXPECT_EQ(buffer[0], 'Y');
 
-    usb.CloseDuVUDPrinter();
+    usb.close();
     EXPECT_EQ(Write(usb, "x"), -1);
 }
 
 TEST_F(PrinterFolder, ReadWithNothingWaitingReturnsWithinTheReadTimeOut)
 {
-    ASSERT_EQ(usb.OpenDuVUDPrinter(1), 1);
-    usb.SetPortTimeout(45000, 100);
+    ASSERT_EQ(usb.open(1), 1);
+    usb.setTimeouts(45000, 100);
     uint8_t buffer[16];
     const auto start = Clock::now();
-    EXPECT_EQ(usb.ReadDuVUDPrinter(buffer, sizeof buffer), 0);
+    EXPECT_EQ(usb.read(buffer, sizeof buffer), 0);
     const auto took = Clock::now() - start;
     EXPECT_GE(took, milliseconds(90));
     EXPECT_LT(took, milliseconds(2000));
@@ -87,8 +87,8 @@ TEST_F(PrinterFolder, ReadWithNothingWaitingReturnsWithinTheReadTimeOut)
 
 TEST_F(PrinterFolder, WriteGivesUpAfterTheWriteTimeOut)
 {
-    ASSERT_EQ(usb.OpenDuVUDPrinter(1), 1);
-    usb.SetPortTimeout(200, 100);
+    ASSERT_EQ(usb.open(1), 1);
+    usb.setTimeouts(200, 100);
     const std::string flood(1 << 20, 'A');
     const auto start = Clock::now();
     const int32_t written = Write(usb, flood);
@@ -101,14 +101,17 @@ TEST_F(PrinterFolder, WriteGivesUpAfterTheWriteTimeOut)
 
 TEST_F(PrinterFolder, LinkPrinterModeShortWriteFailsButKeepsTheConnection)
 {
-    auto library = std::make_unique<UsbLpPrinterLibrary>(folder.path());
-    UsbLpPrinterLibrary& printer = *library;
+    auto library = std::make_unique<UsbLpPrinters>(folder.path());
+    UsbLpPrinters& printer = *library;
     PortBackends backends;
     backends.usbPrinter = std::move(library);
     PortLink link(std::move(backends));
-    link.UsbHandle = printer.OpenDuVUDPrinter(1);
+    PortChoice choice;
+    choice.type = PortUsbPrinter;
+    choice.usbNumber = 1;
+    ASSERT_TRUE(link.Open(choice));
     ASSERT_EQ(link.UsbHandle, 1);
-    printer.SetPortTimeout(200, 100);
+    printer.setTimeouts(200, 100);
     link.PortType = PortUsbPrinter;
     link.PortOpen = true;
 

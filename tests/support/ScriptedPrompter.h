@@ -5,7 +5,7 @@
 #include <QQueue>
 #include <QString>
 
-#include "app/Prompt.h"
+#include "gui/Prompt.h"
 
 struct ShownMessage {
     QString caption;

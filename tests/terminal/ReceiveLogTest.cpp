@@ -8,7 +8,7 @@
 #include <QTextBlock>
 
 #include "codec/stringoperation.h"
-#include "terminal/ByteTextEdit.h"
+#include "gui/ByteTextEdit.h"
 #include "terminal/ReceiveLog.h"
 
 using namespace std::string_literals;

@@ -8,7 +8,7 @@
 #include "ProbeSerialDevice.h"
 #include "TestSupport.h"
 #include "VirtualPrinter.h"
-#include "link/ReceiveThread.h"
+#include "terminal/ReceiveThread.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "TestSupport.h"
-#include "terminal/CommandFile.h"
+#include "gui/CommandFile.h"
 #include "terminal/SendPages.h"
 
 using namespace std::string_literals;
