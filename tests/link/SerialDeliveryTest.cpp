@@ -193,8 +193,10 @@ TEST(PageToAStoppedPrinter, CloseWaitsItsBoundAndCountsWhatItHadToDrop)
     PtyPair pty;  // nobody reads
     PortLink link;
     OpenLink(link, pty.slavePath(), Baud);
-    // Less than the queue and the kernel take, so every write succeeds.
-    const ByteString page = Page(SerialTransmitter::Capacity);
+    // The kernel's pty buffer takes between about 11.5 and 20.5 KiB: this is
+    // less than the queue and the smallest such buffer together, so every
+    // write succeeds, and more than the largest, so some must stay queued.
+    const ByteString page = Page(SerialTransmitter::Capacity + 8 * 1024);
     ASSERT_EQ(WriteBytewise(link, page), page.size());
 
     const auto start = Clock::now();
