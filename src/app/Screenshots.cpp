@@ -81,7 +81,7 @@ int main(int argc, char* argv[])
     TFormEeprom eeprom(link, config, ports, form, &form);
     eeprom.show();
     Settle(300);
-    eeprom.btnReadPrintClick();
+    eeprom.findChild<QPushButton*>("btnReadPrint")->click();
     Settle(300);
     saved = Save(eeprom, folder, "screenshot-eeprom.png") && saved;
     eeprom.hide();
