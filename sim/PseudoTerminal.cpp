@@ -68,6 +68,27 @@ PseudoTerminal::~PseudoTerminal()
     close();
 }
 
+ssize_t PseudoTerminal::receive(void* buffer, size_t size)
+{
+    const ssize_t n = ::read(master_, buffer, size);
+    if (n >= 0)
+        return n;
+    return errno == EAGAIN || errno == EINTR ? 0 : Trouble;
+}
+
+ssize_t PseudoTerminal::transmit(const void* data, size_t size)
+{
+    for (;;) {
+        const ssize_t n = ::write(master_, data, size);
+        if (n >= 0)
+            return n;
+        if (errno == EAGAIN)
+            return 0;
+        if (errno != EINTR)
+            return Trouble;
+    }
+}
+
 void PseudoTerminal::close()
 {
     if (slave_ >= 0)

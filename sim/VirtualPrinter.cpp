@@ -17,6 +17,7 @@
 #include "DeviceSymlink.h"
 #include "LinePacer.h"
 #include "PseudoTerminal.h"
+#include "TcpPrinterPort.h"
 
 namespace {
 
@@ -77,6 +78,15 @@ void WriteAll(int fd, ByteView bytes)
     }
 }
 
+std::unique_ptr<PrinterLine> MakeLine(const VirtualPrinterOptions& options)
+{
+    if (!options.tcp)
+        return std::make_unique<PseudoTerminal>();
+    if (!options.linkPath.empty())
+        throw std::invalid_argument("a symlink names a pseudo-terminal, not a TCP port");
+    return std::make_unique<TcpPrinterPort>(*options.tcp);
+}
+
 timespec Until(Clock::time_point deadline, Clock::time_point now)
 {
     const auto wait = std::max(Clock::duration::zero(), deadline - now);
@@ -101,9 +111,10 @@ struct VirtualPrinter::Impl {
     std::optional<Clock::time_point> flushOutput(Clock::time_point now, bool& full);
     void receive(ByteView bytes, Clock::time_point now);
     void closeDevice();
+    void clientGone();
 
     const VirtualPrinterOptions options;
-    PseudoTerminal pty;
+    const std::unique_ptr<PrinterLine> line;
     const std::string devicePath;
     DeviceSymlink link;
     FileDescriptor transcriptFile;
@@ -131,8 +142,9 @@ struct VirtualPrinter::Impl {
 
 VirtualPrinter::Impl::Impl(const VirtualPrinterOptions& options)
     : options(options),
-      devicePath(options.linkPath.empty() ? pty.slavePath() : options.linkPath),
-      link(options.linkPath, pty.slavePath()),
+      line(MakeLine(options)),
+      devicePath(options.linkPath.empty() ? line->address() : options.linkPath),
+      link(options.linkPath, line->address()),
       transcriptFile(OpenTranscriptFile(options.transcriptPath)),
       wake(MakeWakeEvent()),
       silent(options.silent),
@@ -168,7 +180,7 @@ void VirtualPrinter::Impl::run()
             rate = lineRate;
             pacer.setRate(rate, Clock::now());
         }
-        if (hangUpRequested && pty.isOpen())
+        if (hangUpRequested && line->isOpen())
             closeDevice();
         step(pacer);
     }
@@ -177,10 +189,18 @@ void VirtualPrinter::Impl::run()
 void VirtualPrinter::Impl::closeDevice()
 {
     std::lock_guard lock(mutex);
-    pty.close();
+    line->close();
     output.clear();
     outputOffset = 0;
     hungUp = true;
+    changed.notify_all();
+}
+
+void VirtualPrinter::Impl::clientGone()
+{
+    std::lock_guard lock(mutex);
+    output.clear();
+    outputOffset = 0;
     changed.notify_all();
 }
 
@@ -194,7 +214,7 @@ void VirtualPrinter::Impl::step(LinePacer& pacer)
     if (const auto nextDue = flushOutput(now, full))
         wakeBy(*nextDue);
 
-    const bool reading = pty.isOpen() && !stopReading;
+    const bool reading = line->dataFd() >= 0 && !stopReading;
     bool readNow = reading;
     if (reading && pacer.paced()) {
         const auto ready = pacer.readyAt(now);
@@ -227,7 +247,7 @@ void VirtualPrinter::Impl::step(LinePacer& pacer)
         }
     }
 
-    pollfd fds[2] = {{wake.get(), POLLIN, 0}, {pty.master(), 0, 0}};
+    pollfd fds[3] = {{wake.get(), POLLIN, 0}, {line->dataFd(), 0, 0}, {line->connectFd(), POLLIN, 0}};
     if (readNow)
         fds[1].events |= POLLIN;
     if (full)
@@ -235,22 +255,26 @@ void VirtualPrinter::Impl::step(LinePacer& pacer)
     timespec timeout{};
     if (deadline)
         timeout = Until(*deadline, now);
-    if (ppoll(fds, 2, deadline ? &timeout : nullptr, nullptr) < 0)
+    if (ppoll(fds, 3, deadline ? &timeout : nullptr, nullptr) < 0)
         return;  // EINTR: simply look again
 
     if (fds[0].revents & POLLIN) {
         uint64_t count;
         [[maybe_unused]] const ssize_t ignored = read(wake.get(), &count, sizeof count);
     }
+    if (fds[2].revents & POLLIN)
+        line->acceptClient();
     now = Clock::now();
     if (fds[1].revents & POLLIN) {
         char buffer[4096];
         const size_t wanted = std::min(sizeof buffer, pacer.allowance(now));
-        const ssize_t n = read(pty.master(), buffer, wanted);
+        const ssize_t n = line->receive(buffer, wanted);
         if (n > 0) {
             pacer.consumed(static_cast<size_t>(n));
             receive(ByteView(buffer, static_cast<size_t>(n)), now);
-        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+        } else if (n == PrinterLine::ClientGone) {
+            clientGone();
+        } else if (n == PrinterLine::Trouble) {
             backoffUntil = now + ErrorBackoff;
         }
     } else if (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) {
@@ -261,20 +285,18 @@ void VirtualPrinter::Impl::step(LinePacer& pacer)
 std::optional<Clock::time_point> VirtualPrinter::Impl::flushOutput(Clock::time_point now, bool& full)
 {
     std::lock_guard lock(mutex);
-    while (!output.empty() && pty.isOpen()) {
+    while (!output.empty() && line->isOpen()) {
         const Outgoing& head = output.front();
         if (head.due > now)
             return head.due;
         const ByteView rest = ByteView(head.bytes).substr(outputOffset);
-        const ssize_t n = write(pty.master(), rest.data(), rest.size());
+        const ssize_t n = line->transmit(rest.data(), rest.size());
+        if (n == 0) {
+            full = true;
+            return std::nullopt;
+        }
         if (n < 0) {
-            if (errno == EAGAIN) {
-                full = true;
-                return std::nullopt;
-            }
-            if (errno == EINTR)
-                continue;
-            output.clear();  // the line is gone; nobody can receive these any more
+            output.clear();  // the line or its client is gone; nobody can receive these any more
             outputOffset = 0;
             break;
         }
@@ -313,9 +335,9 @@ const std::string& VirtualPrinter::devicePath() const
     return d->devicePath;
 }
 
-const std::string& VirtualPrinter::ptyPath() const
+const std::string& VirtualPrinter::address() const
 {
-    return d->pty.slavePath();
+    return d->line->address();
 }
 
 ByteString VirtualPrinter::transcript() const

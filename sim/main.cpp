@@ -1,6 +1,7 @@
-// lumetra-sim: a virtual printer on a pseudo-terminal, for trying Lumetra
-// without hardware and for scripted tests.  Prints the device path on its
-// first line and runs until SIGINT, SIGTERM or SIGHUP.
+// lumetra-sim: a virtual printer on a pseudo-terminal or a TCP port, for
+// trying Lumetra without hardware and for scripted tests.  Prints the device
+// path (or tcp:ADDR:PORT) on its first line and runs until SIGINT, SIGTERM or
+// SIGHUP.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -14,16 +15,20 @@
 #include <string>
 
 #include "VirtualPrinter.h"
+#include "platform/TcpEndpoint.h"
 
 namespace {
 
 constexpr const char* Usage =
     "Usage: lumetra-sim [options]\n"
-    "A virtual label printer on a pseudo-terminal.  Prints the device path on\n"
-    "its first output line and answers until interrupted (SIGINT, SIGTERM, or\n"
-    "SIGHUP when its terminal goes away).\n"
+    "A virtual label printer on a pseudo-terminal or a TCP port.  Prints the\n"
+    "device path (or tcp:ADDR:PORT) on its first output line and answers until\n"
+    "interrupted (SIGINT, SIGTERM, or SIGHUP when its terminal goes away).\n"
     "\n"
-    "  --link PATH        keep a symlink to the device at PATH while running\n"
+    "  --tcp ADDR:PORT    listen on a TCP port instead, one client at a time, as a\n"
+    "                     network printer does; --tcp PORT listens on 127.0.0.1\n"
+    "                     only; port 0 picks a free port (the first line shows it)\n"
+    "  --link PATH        keep a symlink to the pseudo-terminal at PATH while running\n"
     "  --vorn             answer the version query with a \"VORN\" version\n"
     "  --delay MS         wait MS milliseconds before every answer\n"
     "  --silent           receive everything, answer nothing\n"
@@ -48,11 +53,23 @@ long ParseNumber(const char* text, const char* option, long max)
     return value;
 }
 
+// "PORT" alone listens on the loopback address only.
+TcpEndpoint ParseListenAddress(const std::string& text)
+{
+    std::string error;
+    const bool portOnly = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    const auto endpoint = ParseTcpEndpoint(portOnly ? "127.0.0.1:" + text : text, std::nullopt, error);
+    if (!endpoint)
+        throw std::invalid_argument("--tcp: " + error);
+    return *endpoint;
+}
+
 // Returns false when the program should stop at once (help shown).
 bool ParseCommandLine(int argc, char** argv, CommandLine& line)
 {
-    enum { Link = 1, Vorn, Delay, Silent, Baud, Transcript, Eeprom, Help };
+    enum { Tcp = 1, Link, Vorn, Delay, Silent, Baud, Transcript, Eeprom, Help };
     const option options[] = {
+        {"tcp", required_argument, nullptr, Tcp},
         {"link", required_argument, nullptr, Link},
         {"vorn", no_argument, nullptr, Vorn},
         {"delay", required_argument, nullptr, Delay},
@@ -66,6 +83,7 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line)
     opterr = 0;
     for (int option; (option = getopt_long(argc, argv, "", options, nullptr)) != -1;) {
         switch (option) {
+        case Tcp: line.options.tcp = ParseListenAddress(optarg); break;
         case Link: line.options.linkPath = optarg; break;
         case Vorn: line.options.vornVersion = true; break;
         case Delay: line.options.answerDelayMs = static_cast<int>(ParseNumber(optarg, "--delay", 600000)); break;
@@ -115,9 +133,9 @@ int Run(const CommandLine& line, const sigset_t& stopSignals)
     }
 
     VirtualPrinter printer(options);
-    std::cout << printer.ptyPath() << std::endl;
+    std::cout << printer.address() << std::endl;
     if (!line.options.linkPath.empty())
-        std::cerr << "lumetra-sim: " << line.options.linkPath << " -> " << printer.ptyPath() << '\n';
+        std::cerr << "lumetra-sim: " << line.options.linkPath << " -> " << printer.address() << '\n';
 
     int signal = 0;
     sigwait(&stopSignals, &signal);

@@ -8,18 +8,19 @@
 #include "cli/CliStatus.h"
 #include "cli/Messages.h"
 #include "printer/Connect.h"
+#include "link/NetworkChannel.h"
 #include "link/PortLink.h"
 
 namespace {
 
 constexpr OptionInfo Options[] = {
-    {"port", 'p', "NAME", "COMn, a device path, LPT1, LPT2, usb:N or usb-printer:N; default COM1"},
+    {"port", 'p', "NAME", "COMn, a device path, LPT1, LPT2, usb:N, usb-printer:N or tcp:HOST[:PORT]; default COM1"},
     {"baud", 'b', "RATE", "2400, 4800, 9600, 19200, 38400, 56000, 57600 or 115200; default 38400"},
     {"data-bits", 0, "BITS", "7 or 8; default 8"},
     {"parity", 0, "PARITY", "odd, even or none; default none"},
     {"stop-bits", 0, "BITS", "1 or 2; default 1"},
     {"flow", 0, "FLOW", "dtr/dsr or xon/xoff; default dtr/dsr"},
-    {"no-test", 0, "", "open a serial port without the communication test"},
+    {"no-test", 0, "", "open a serial or network port without the communication test"},
     {"usb-id", 0, "VID:PID", "also count this vendor-specific USB device as a printer (repeatable)", true},
 };
 // The last of Options.
@@ -96,10 +97,19 @@ PortChoice PortChoiceFrom(const ParsedArgs& args)
         ChoiceCode(args, "flow", FlowControlChoices, DefaultFlowControlIndex),
         ChoiceCode(args, "stop-bits", StopBitChoices, DefaultStopBitIndex),
     };
-    // Only a serial port is tested, as the dialog tests it.
+    // Only a serial or network port is tested, as the dialog tests them.
     const bool test = !args.has("no-test");
     choice.allowedUsbIds = AllowedUsbIdsFrom(args);
     const std::string name = args.value("port").value_or(ComNameItems().front());
+
+    constexpr std::string_view NetworkPrefix = "tcp:";
+    if (name.size() >= NetworkPrefix.size() && SameLetters(name.substr(0, NetworkPrefix.size()), NetworkPrefix)) {
+        std::string error;
+        const auto endpoint = ParseTcpEndpoint(name.substr(NetworkPrefix.size()), TcpEndpoint::RawPrintPort, error);
+        if (!endpoint)
+            throw UsageError("--port " + name + ": " + error);
+        return NetworkPortChoice(*endpoint, test);
+    }
 
     if (const int32_t number = UsbNumber(name, "usb:")) {
         if (number < 0 || number > UsbApiDeviceCount)

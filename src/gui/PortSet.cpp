@@ -16,7 +16,9 @@
 #include <QVBoxLayout>
 
 #include "gui/Help.h"
+#include "gui/NetworkPortBox.h"
 #include "gui/Prompt.h"
+#include "link/NetworkChannel.h"
 #include "printer/Connect.h"
 #include "printer/PortNames.h"
 #include "texts/Texts.h"
@@ -25,6 +27,8 @@
 #include "gui/PortSetMemory.h"
 
 namespace {
+
+constexpr int32_t PortKinds = PortNetwork + 1;  // one radio button each
 
 QString fromStd(const std::string& s) { return QString::fromStdString(s); }
 
@@ -93,9 +97,10 @@ TSetPort::TSetPort(PortLink& link, PortSetState& state, MainWindowHost& host, QW
     RbUSB_PrinterMode->setEnabled(false);
     RbUSB_PrinterMode->hide();
     CbUSBName->setEnabled(false);
+    networkBox->setEnabled(false);
     CbTestSuccess->setChecked(true);
 
-    for (int32_t type = 0; type < 4; ++type)
+    for (int32_t type = 0; type < PortKinds; ++type)
         connect(radioFor(type), &QRadioButton::toggled, this, [this, type](bool on) {
             if (on)
                 runClickHandler(type);
@@ -111,11 +116,14 @@ void TSetPort::buildLayout()
     RbLpt = new QRadioButton("LPT");
     RbUSB = new QRadioButton("USB");
     RbUSB_PrinterMode = new QRadioButton("USB");
+    RbNetwork = new QRadioButton("Network");
+    RbNetwork->setObjectName("RbNetwork");
     auto* radios = new QGridLayout;
     radios->addWidget(RbCom, 0, 0);
     radios->addWidget(RbLpt, 0, 1);
     radios->addWidget(RbUSB, 0, 2);  // the two USB modes share one place
     radios->addWidget(RbUSB_PrinterMode, 0, 2);
+    radios->addWidget(RbNetwork, 0, 3);
 
     CbPortName = new QComboBox;
     CbPortName->setEditable(true);
@@ -158,6 +166,8 @@ void TSetPort::buildLayout()
     usbForm->addRow(FromText(Texts::PortNameLabel), CbUSBName);
     usbForm->addRow("Vendor devices:", EtUsbIds);
 
+    networkBox = new NetworkPortBox;
+
     CbTestSuccess = new QCheckBox("Communication test");
     CbConnect = new QPushButton("OK");
     CbConnect->setDefault(true);
@@ -170,6 +180,7 @@ void TSetPort::buildLayout()
     auto* side = new QVBoxLayout;
     side->addWidget(lptGroup);
     side->addWidget(usbGroup);
+    side->addWidget(networkBox);
     side->addWidget(CbTestSuccess);
     side->addStretch();
     auto* groups = new QHBoxLayout;
@@ -193,12 +204,14 @@ void TSetPort::setBoxesFor(int32_t dialogPortType)
         box->setEnabled(serial);
     CbLptName->setEnabled(dialogPortType == PortParallel);
     CbUSBName->setEnabled(dialogPortType == PortUsbApi || dialogPortType == PortUsbPrinter);
-    CbTestSuccess->setEnabled(serial);
+    networkBox->setEnabled(dialogPortType == PortNetwork);
+    CbTestSuccess->setEnabled(serial || dialogPortType == PortNetwork);
 }
 
 void TSetPort::RbComClick() { setBoxesFor(PortSerial); }
 void TSetPort::RbLptClick() { setBoxesFor(PortParallel); }
 void TSetPort::RbUSBClick() { setBoxesFor(PortUsbApi); }
+void TSetPort::RbNetworkClick() { setBoxesFor(PortNetwork); }
 
 void TSetPort::RbUSB_PrinterModeClick()
 {
@@ -208,7 +221,7 @@ void TSetPort::RbUSB_PrinterModeClick()
 
 QRadioButton* TSetPort::radioFor(int32_t portType) const
 {
-    QRadioButton* const byType[] = {RbCom, RbLpt, RbUSB, RbUSB_PrinterMode};
+    QRadioButton* const byType[] = {RbCom, RbLpt, RbUSB, RbUSB_PrinterMode, RbNetwork};
     return byType[portType];
 }
 
@@ -219,6 +232,7 @@ void TSetPort::runClickHandler(int32_t portType)
     case PortParallel: RbLptClick(); break;
     case PortUsbApi: RbUSBClick(); break;
     case PortUsbPrinter: RbUSB_PrinterModeClick(); break;
+    case PortNetwork: RbNetworkClick(); break;
     }
 }
 
@@ -260,12 +274,13 @@ void TSetPort::FormShow()
         CbFlowControl->setCurrentIndex(saved.flowControlIndex);
         CbParity->setCurrentIndex(saved.parityIndex);
         CbLptName->setCurrentIndex(saved.lptIndex);
-        if (offered->portType >= PortSerial && offered->portType <= PortUsbPrinter)
+        if (offered->portType >= PortSerial && offered->portType < PortKinds)
             selectRadio(offered->portType);
         CbTestSuccess->setChecked(saved.communicationTest);
     } else {
         CbBaud->setCurrentIndex(DefaultBaudIndex);
     }
+    networkBox->setAddress(saved.networkHost, saved.networkPort);
 
     QString bad;
     const std::vector<UsbDeviceId> allowed = ParseUsbIds(UserSettings().value(AllowedUsbIdsKey).toString(), bad);
@@ -356,7 +371,7 @@ bool TSetPort::initUSB()
 
 void TSetPort::CbConnectClick()
 {
-    for (int32_t type = 0; type < 4; ++type)
+    for (int32_t type = 0; type < PortKinds; ++type)
         if (radioFor(type)->isChecked()) {
             state_.DialogPortType = type;
             break;
@@ -380,7 +395,7 @@ void TSetPort::CbConnectClick()
         link_.PortOpen = true;
         reportSuccess();
     } else {
-        ShowMessage(this, Caption, fromView(Texts::CantOpenComPort), MsgIcon::Information);
+        ShowMessage(this, Caption, fromView(CantOpenText(state_.DialogPortType)), MsgIcon::Information);
         host_.portConnectFailed();
         host_.setPortStatus(PortNamePrefix);
         link_.PortOpen = false;
@@ -436,6 +451,14 @@ std::optional<PortChoice> TSetPort::chosenPort()
                                                                : CbUSBName->currentIndex() + 1;
         choice.displayName = state_.UsbEntryName;
         return choice;
+    case PortNetwork: {
+        const auto address = networkBox->address();
+        if (!address) {
+            ShowMessage(this, Caption, fromView(Texts::BadPortName), MsgIcon::Error);
+            return std::nullopt;
+        }
+        return NetworkPortChoice({networkBox->host(), networkBox->port()}, CbTestSuccess->isChecked());
+    }
     }
     return std::nullopt;
 }
@@ -486,7 +509,8 @@ void TSetPort::saveSettings()
     state_.SavedDialogSettings = {
         CbBaud->currentIndex(),        CbDataBit->currentIndex(),  CbStopBit->currentIndex(),
         CbFlowControl->currentIndex(), CbParity->currentIndex(),   CbLptName->currentIndex(),
-        CbUSBName->currentIndex(),     CbTestSuccess->isChecked(),
+        CbUSBName->currentIndex(),     CbTestSuccess->isChecked(),  networkBox->host(),
+        networkBox->port(),
     };
 }
 

@@ -16,6 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class MainWindowHost;
+class NetworkPortBox;
 class PortLink;
 
 class TSetPort : public QDialog {
@@ -28,6 +29,7 @@ public:
     QRadioButton* RbLpt;
     QRadioButton* RbUSB;
     QRadioButton* RbUSB_PrinterMode;
+    QRadioButton* RbNetwork;
     QComboBox* CbPortName;  // editable: COM names, the serial devices present, or a typed path
     QComboBox* CbBaud;
     QComboBox* CbDataBit;
@@ -36,6 +38,7 @@ public:
     QComboBox* CbFlowControl;
     QComboBox* CbLptName;
     QComboBox* CbUSBName;
+    NetworkPortBox* networkBox;  // host and port of a network printer
     // Vendor-specific USB devices (VID:PID) that count as printers; kept in
     // the user's settings.
     QLineEdit* EtUsbIds;
@@ -48,6 +51,7 @@ public:
     void RbLptClick();
     void RbUSBClick();
     void RbUSB_PrinterModeClick();
+    void RbNetworkClick();
     void CbConnectClick();
     void BitBtn2Click();
     bool initUSB();
@@ -69,7 +73,7 @@ private:
     void setBoxesFor(int32_t dialogPortType);
     void showUsbChoices();  // lists the USB printers and offers the mode that has some
     std::string chosenUsbEntry() const;
-    QRadioButton* radioFor(int32_t portType) const;  // RbCom, RbLpt, RbUSB, RbUSB_PrinterMode
+    QRadioButton* radioFor(int32_t portType) const;  // RbCom, RbLpt, RbUSB, RbUSB_PrinterMode, RbNetwork
     void runClickHandler(int32_t portType);
     void selectRadio(int32_t portType);
     // The port the boxes choose; nothing (after saying why, if the user must

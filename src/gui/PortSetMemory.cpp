@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "gui/UserSettings.h"
+#include "link/PortChoice.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ std::optional<RememberedConnection> LoadLastConnection()
     settings.beginGroup(Group);
     bool ok = false;
     const int portType = settings.value("portType").toInt(&ok);
-    if (!ok || portType < 0 || portType > 3)
+    if (!ok || portType < 0 || portType > PortNetwork)
         return std::nullopt;
     RememberedConnection connection;
     connection.portType = portType;
@@ -38,6 +39,9 @@ std::optional<RememberedConnection> LoadLastConnection()
     s.lptIndex = IndexIn(settings, "lptIndex", std::size(LptChoices), 0);
     s.usbIndex = settings.value("usbIndex", -1).toInt();  // checked against the list found when shown
     s.communicationTest = settings.value("communicationTest", true).toBool();
+    s.networkHost = settings.value("networkHost").toString().toStdString();
+    const int port = settings.value("networkPort", TcpEndpoint::RawPrintPort).toInt(&ok);
+    s.networkPort = ok && port > 0 && port <= 65535 ? static_cast<uint16_t>(port) : TcpEndpoint::RawPrintPort;
     return connection;
 }
 
@@ -56,4 +60,6 @@ void StoreLastConnection(const RememberedConnection& connection)
     settings.setValue("lptIndex", s.lptIndex);
     settings.setValue("usbIndex", s.usbIndex);
     settings.setValue("communicationTest", s.communicationTest);
+    settings.setValue("networkHost", QString::fromStdString(s.networkHost));
+    settings.setValue("networkPort", s.networkPort);
 }

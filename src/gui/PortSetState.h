@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/TcpEndpoint.h"
 #include "printer/PortNames.h"
 
 // The boxes' item indexes and the test box, saved after every OK that reached a verdict.
@@ -18,6 +19,8 @@ struct SavedPortSettings {
     int lptIndex = 0;
     int usbIndex = -1;  // -1: nothing was selected
     bool communicationTest = true;
+    std::string networkHost;  // the network printer's host as last typed
+    uint16_t networkPort = TcpEndpoint::RawPrintPort;
 };
 
 // A connection that succeeded: its type, the serial name as typed and the boxes.
@@ -28,8 +31,8 @@ struct RememberedConnection {
 };
 
 struct PortSetState {
-    int32_t DialogPortType = 0;  // the type chosen by the radio buttons, 0-3 as PortType
-    std::string PortName;        // shown for parallel and USB ("LPT1", "Lpt2", a USB entry)
+    int32_t DialogPortType = 0;  // the type chosen by the radio buttons, as PortType
+    std::string PortName;        // shown for parallel, USB and network ("LPT1", "Lpt2", a USB entry, "host:9100")
     std::string ComDisplayName;  // the serial name as typed; empty before the first serial connect
     std::string UsbEntryName;    // the chosen USB list entry
     SavedPortSettings SavedDialogSettings;

@@ -1,5 +1,6 @@
 #include "link/ChannelRegistry.h"
 
+#include "link/NetworkChannel.h"
 #include "link/ParallelChannel.h"
 #include "link/SerialChannel.h"
 #include "link/UsbApiChannel.h"
@@ -23,6 +24,7 @@ const PortKind Kinds[] = {
     {PortParallel, [](PortBackends& d) { return Make(std::make_unique<ParallelChannel>(*d.parallel)); }},
     {PortUsbApi, [](PortBackends& d) { return Make(std::make_unique<UsbApiChannel>(*d.usbApi)); }},
     {PortUsbPrinter, [](PortBackends& d) { return Make(std::make_unique<UsbPrinterChannel>(*d.usbPrinter)); }},
+    {PortNetwork, [](PortBackends&) { return Make(std::make_unique<NetworkChannel>()); }},
 };
 
 }  // namespace

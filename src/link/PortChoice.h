@@ -11,7 +11,14 @@
 
 // The port kinds, as PortType holds them.  A new kind takes the next number
 // and registers its channel in link/ChannelRegistry.cpp.
-enum : int32_t { PortSerial = 0, PortParallel = 1, PortUsbApi = 2, PortUsbPrinter = 3 };
+enum : int32_t { PortSerial = 0, PortParallel = 1, PortUsbApi = 2, PortUsbPrinter = 3, PortNetwork = 4 };
+
+// The kinds that carry a byte stream both ways as a serial line does: the
+// drain before a command empties their input.
+inline bool IsByteStream(int32_t type)
+{
+    return type == PortSerial || type == PortNetwork;
+}
 
 struct PortChoice {
     int32_t type = PortSerial;      // the PortType this choice connects

@@ -26,7 +26,7 @@ std::string OpenFailureDetail(PortLink& link, const PortChoice& choice)
 uint64_t ClosePresentConnection(PortLink& link)
 {
     uint64_t unsent = 0;
-    for (int32_t type : {PortSerial, PortParallel})
+    for (int32_t type : {PortSerial, PortParallel, PortNetwork})
         unsent += link.Close(type).unsentBytes;
     if (link.PortType == PortUsbApi)
         unsent += link.Close(PortUsbApi).unsentBytes;
@@ -46,6 +46,16 @@ std::vector<int32_t> FindUsbApiDevices(UsbBulkDevices& usb)
     return found;
 }
 
+std::string_view CantOpenText(int32_t type)
+{
+    switch (type) {
+    case PortUsbApi:
+    case PortUsbPrinter: return Texts::CantOpenUsbPort;
+    case PortNetwork: return Texts::CantOpenNetworkPort;
+    default: return Texts::CantOpenComPort;
+    }
+}
+
 Outcome Connect(PortLink& link, const PortChoice& choice)
 {
     ClosePresentConnection(link);
@@ -56,13 +66,12 @@ Outcome Connect(PortLink& link, const PortChoice& choice)
     link.WriteTimeoutMs = ConnectWriteTimeoutMs;
     if (!link.Open(choice)) {
         link.PortOpen = false;
-        return Outcome::Failure(Outcome::Status::OpenFailed, usb ? Texts::CantOpenUsbPort : Texts::CantOpenComPort,
-                                OpenFailureDetail(link, choice));
+        return Outcome::Failure(Outcome::Status::OpenFailed, CantOpenText(choice.type), OpenFailureDetail(link, choice));
     }
     link.PortType = choice.type;
     if (choice.communicationTest && !link.CommunicationTest()) {
         link.PortOpen = false;
-        return Outcome::Failure(Outcome::Status::NoAnswer, Texts::CantOpenComPort, std::string(Texts::NoTestAnswer));
+        return Outcome::Failure(Outcome::Status::NoAnswer, CantOpenText(choice.type), std::string(Texts::NoTestAnswer));
     }
     link.PortOpen = true;
     return Outcome::Success();

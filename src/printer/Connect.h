@@ -28,3 +28,6 @@ uint64_t ClosePresentConnection(PortLink& link);
 // and PortOpen.  Failures: OpenFailed (the device would not open; the
 // detail says why) and NoAnswer (the test failed; the port is closed again).
 Outcome Connect(PortLink& link, const PortChoice& choice);
+
+// What a failed connect says for a port kind: "Can't open the COM port!", ...
+std::string_view CantOpenText(int32_t type);

@@ -84,7 +84,7 @@ DownloadResult SendDownload(PortLink& link, DownloadFile& file, const DownloadHo
     uint64_t lost = 0;
     if (result.status == DownloadStatus::Sent)
         lost = link.DrainOutput();
-    else if (result.status == DownloadStatus::WriteFailed && link.PortType == PortSerial)
+    else if (result.status == DownloadStatus::WriteFailed && IsByteStream(link.PortType))
         lost = link.DroppedByFailedWrite();
     if (lost > 0)
         result = {DownloadStatus::WriteFailed, result.bytesSent - std::min(lost, result.bytesSent)};
@@ -215,10 +215,14 @@ Outcome SendDownloadFile(PortLink& link, DownloadFile& file, const std::string& 
     const DownloadResult result = SendDownload(link, file, hooks);
     Outcome outcome;
     switch (result.status) {
-    case DownloadStatus::WriteFailed:
-        outcome = Outcome::Failure(Outcome::Status::WriteFailed, Texts::WriteFailed,
-                                   Texts::SentOf(result.bytesSent, file.size()));
+    case DownloadStatus::WriteFailed: {
+        std::string detail = Texts::SentOf(result.bytesSent, file.size());
+        // And why, where the channel can tell (a network printer that hung up).
+        if (const std::string why = link.LastError(link.PortType); !why.empty())
+            detail += " (" + why + ")";
+        outcome = Outcome::Failure(Outcome::Status::WriteFailed, Texts::WriteFailed, detail);
         break;
+    }
     case DownloadStatus::ReadFailed:
         outcome = Outcome::Failure(Outcome::Status::FileError, ShortReadMessage(path, result, file.size()));
         break;

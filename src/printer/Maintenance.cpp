@@ -13,7 +13,7 @@ constexpr int MaxDrainReads = 1000;
 ByteString DrainInput(PortLink& link)
 {
     ByteString drained;
-    if (link.PortType != PortSerial)
+    if (!IsByteStream(link.PortType))
         return drained;
     for (int reads = 0; reads < MaxDrainReads; ++reads) {
         const ByteString got = link.PortRead();
@@ -51,7 +51,7 @@ Outcome SendMaintenanceCommand(PortLink& link, PrinterHost& host, const Maintena
         return Outcome::Failure(Outcome::Status::NotOpen, Texts::PleaseOpenPort);
     host.DrainToReceiveArea();
     if (!WriteMaintenanceCommand(link, command))
-        return Outcome::Failure(Outcome::Status::WriteFailed, Texts::SendFailed);
+        return Outcome::Failure(Outcome::Status::WriteFailed, Texts::SendFailed, link.LastError(link.PortType));
     return Outcome::Success();
 }
 
@@ -87,7 +87,7 @@ Outcome QueryPrinter(PortLink& link, PrinterHost& host, const MaintenanceCommand
     }
     host.DrainToReceiveArea();
     if (!WriteMaintenanceCommand(link, command))
-        return Outcome::Failure(Outcome::Status::WriteFailed, Texts::SendFailed);
+        return Outcome::Failure(Outcome::Status::WriteFailed, Texts::SendFailed, link.LastError(link.PortType));
     host.pause(AnswerWaitMs);
     answer = AnswerText(link.PortRead());
     return Outcome::Success();

@@ -25,6 +25,7 @@ inline constexpr std::string_view PleaseOpenPort = "Please open a port first!";
 inline constexpr std::string_view PleaseOpenPortRestore = "Please open a  port first!";  // the restore command's own
 inline constexpr std::string_view CantOpenComPort = "Can't open the COM port!";
 inline constexpr std::string_view CantOpenUsbPort = "Can't open the USB port!";
+inline constexpr std::string_view CantOpenNetworkPort = "Can't open the network port!";
 inline constexpr std::string_view BadPortName = "The port's name is error,please input a correct port!";
 inline constexpr std::string_view NoTestAnswer = "The printer did not answer the communication test.";
 inline constexpr std::string_view PortNameLabel = "Port Name:";

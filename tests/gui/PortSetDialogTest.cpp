@@ -17,6 +17,8 @@
 #include "ScriptedPrompter.h"
 #include "TestSupport.h"
 #include "VirtualPrinter.h"
+#include "TcpPeer.h"
+#include "gui/NetworkPortBox.h"
 #include "DeviceFakes.h"
 #include "FakeMainWindowHost.h"
 #include "gui/PortSet.h"
@@ -28,6 +30,7 @@ namespace {
 const QString NameError = "The port's name is error,please input a correct port!";
 const QString CantOpenCom = "Can't open the COM port!";
 const QString CantOpenUsb = "Can't open the USB port!";
+const QString CantOpenNetwork = "Can't open the network port!";
 
 QStringList items(const QComboBox* box)
 {
@@ -83,6 +86,8 @@ private slots:
     void cancelDuringApiModeConnectionReconnects();
     void usbOpenFailures();
     void allowedVendorDevicesAreKeptAndListed();
+    void networkPrinters_data();
+    void networkPrinters();
 };
 
 void PortSetDialogTest::initTestCase()
@@ -141,6 +146,7 @@ void PortSetDialogTest::radioButtonsEnableTheirBoxes_data()
     QTest::newRow("LPT") << 1;
     QTest::newRow("USB") << 2;
     QTest::newRow("USB printer mode") << 3;
+    QTest::newRow("Network") << 4;
 }
 
 void PortSetDialogTest::radioButtonsEnableTheirBoxes()
@@ -150,7 +156,8 @@ void PortSetDialogTest::radioButtonsEnableTheirBoxes()
     s.devices.usbApi->present = {0};
     s.devices.usbPrinter->printers = 1;
     auto dialog = s.show();
-    QRadioButton* radios[] = {dialog->RbCom, dialog->RbLpt, dialog->RbUSB, dialog->RbUSB_PrinterMode};
+    QRadioButton* radios[] = {dialog->RbCom, dialog->RbLpt, dialog->RbUSB, dialog->RbUSB_PrinterMode,
+                              dialog->RbNetwork};
     if (type == 0)
         dialog->RbLpt->setChecked(true);  // so that choosing COM is a change
     dialog->CbTestSuccess->setChecked(false);
@@ -163,8 +170,9 @@ void PortSetDialogTest::radioButtonsEnableTheirBoxes()
                          (QWidget*)dialog->CbFlowControl})
         QCOMPARE(enabled(box), type == 0);
     QCOMPARE(enabled(dialog->CbLptName), type == 1);
-    QCOMPARE(enabled(dialog->CbUSBName), type >= 2);
-    QCOMPARE(enabled(dialog->CbTestSuccess), type == 0);
+    QCOMPARE(enabled(dialog->CbUSBName), type == 2 || type == 3);
+    QCOMPARE(enabled(dialog->networkBox), type == 4);
+    QCOMPARE(enabled(dialog->CbTestSuccess), type == 0 || type == 4);
     QVERIFY(!dialog->CbTestSuccess->isChecked());  // the tick is kept
     QCOMPARE(enabled(dialog->CbConnect), type == 3);
 }
@@ -619,4 +627,72 @@ void PortSetDialogTest::allowedVendorDevicesAreKeptAndListed()
 }
 
 QTEST_MAIN(PortSetDialogTest)
+void PortSetDialogTest::networkPrinters_data()
+{
+    QTest::addColumn<QString>("printer");  // what listens at the address
+    QTest::addColumn<QString>("message");   // empty: connected
+    QTest::addColumn<QString>("detail");    // in the status panel
+    QTest::newRow("virtual printer") << "printer" << "" << "";
+    QTest::newRow("IPv6 virtual printer") << "printer6" << "" << "";
+    QTest::newRow("refused") << "nothing" << CantOpenNetwork << "Connection refused";
+    QTest::newRow("never answers") << "silent" << CantOpenNetwork << "did not answer the communication test";
+    QTest::newRow("no host") << "" << NameError << "";
+}
+
+void PortSetDialogTest::networkPrinters()
+{
+    QFETCH(QString, printer);
+    QFETCH(QString, message);
+    QFETCH(QString, detail);
+    if (printer == "printer6" && !TcpPeer::HasIpv6Loopback())
+        QSKIP("this machine has no IPv6 loopback");
+    VirtualPrinterOptions options;
+    options.tcp = TcpEndpoint{printer == "printer6" ? "::1" : "127.0.0.1", 0};
+    VirtualPrinter virtualPrinter(options);
+    TcpPeer silent;
+    const std::string address = virtualPrinter.devicePath();
+    const TcpEndpoint endpoint = printer.startsWith("printer")
+        ? TcpEndpoint{printer == "printer6" ? "::1" : "127.0.0.1",
+                      static_cast<uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)))}
+        : printer == "silent"  ? TcpEndpoint{"127.0.0.1", silent.port()}
+        : printer == "nothing" ? TcpEndpoint{"127.0.0.1", TcpPeer::RefusingPort()}
+                               : TcpEndpoint{"", 9100};
+
+    Session s;
+    auto dialog = s.show();
+    dialog->RbNetwork->setChecked(true);
+    dialog->networkBox->setAddress(endpoint.host, endpoint.port);
+    dialog->CbConnectClick();
+
+    const QString shown = QString::fromStdString(FormatTcpEndpoint(endpoint));
+    if (message.isEmpty()) {
+        QVERIFY(s.prompter.messages.isEmpty());
+        QVERIFY(s.link.PortOpen);
+        QCOMPARE(s.link.PortType.load(), int32_t(PortNetwork));
+        QCOMPARE(s.host.portStatus, "Port Name: " + shown);
+        QCOMPARE(s.host.connectedOther, 1);
+        QVERIFY(virtualPrinter.waitForReceived(2));
+        QCOMPARE(virtualPrinter.transcript(), ByteString("\x02k"));
+
+        // Showing the dialog again offers the same printer, also in the next run.
+        auto again = s.show();
+        QVERIFY(again->RbNetwork->isChecked());
+        QVERIFY(again->networkBox->isEnabled());
+        QCOMPARE(again->networkBox->address().value_or(""), FormatTcpEndpoint(endpoint));
+        Session nextStart;
+        nextStart.state.LastConnection = LoadLastConnection();
+        auto offered = nextStart.show();
+        QVERIFY(offered->RbNetwork->isChecked());
+        QCOMPARE(offered->networkBox->address().value_or(""), FormatTcpEndpoint(endpoint));
+        QVERIFY(!nextStart.link.PortOpen);  // offered, not connected
+        return;
+    }
+    QCOMPARE(s.prompter.texts(), QStringList{message});
+    QVERIFY(!s.link.PortOpen);
+    QVERIFY(dialog->isVisible());
+    QVERIFY2(s.host.statusDetail.contains(detail), qPrintable(s.host.statusDetail));
+    if (!detail.isEmpty())
+        QCOMPARE(s.host.portStatus, QString("Port Name: "));
+}
+
 #include "PortSetDialogTest.moc"

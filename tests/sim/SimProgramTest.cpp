@@ -12,8 +12,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "TcpPeer.h"
 #include "TestSupport.h"
 #include "VirtualPrinter.h"
+#include "platform/TcpConnection.h"
 
 extern char** environ;
 
@@ -110,6 +112,20 @@ private:
     int err_ = -1;
 };
 
+ByteString Ask(TcpConnection& connection, ByteView command, size_t answerSize)
+{
+    EXPECT_EQ(connection.write(reinterpret_cast<const uint8_t*>(command.data()), command.size(), 1000), command.size());
+    ByteString answer;
+    WaitUntil([&] {
+        uint8_t buffer[256];
+        const int n = connection.read(buffer, sizeof buffer);
+        if (n > 0)
+            answer.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
+        return answer.size() >= answerSize;
+    });
+    return answer;
+}
+
 ByteString Ask(int fd, ByteView command, size_t answerSize)
 {
     EXPECT_EQ(write(fd, command.data(), command.size()), static_cast<ssize_t>(command.size()));
@@ -155,6 +171,46 @@ TEST(SimProgram, RunsWithLinkEepromAndTranscriptUntilTerminated)
     EXPECT_EQ(saved, expected);
 }
 
+TEST(SimProgram, ListensOnATcpPortWithEveryOption)
+{
+    TempDir dir;
+    const std::string eeprom = dir.file("eeprom.txt"), transcript = dir.file("transcript.bin");
+    std::ofstream(eeprom) << "00 0320\n";
+    SimProcess sim({"--tcp", "0", "--eeprom", eeprom, "--transcript", transcript, "--vorn", "--delay", "10",
+                    "--baud", "115200"});
+    const std::string address = sim.firstLine();
+    const std::string prefix = "tcp:127.0.0.1:";
+    ASSERT_EQ(address.rfind(prefix, 0), 0u) << address << sim.allErrors();
+    const int port = std::stoi(address.substr(prefix.size()));
+    ASSERT_GT(port, 0);
+
+    TcpConnection connection;
+    ASSERT_TRUE(connection.open({"127.0.0.1", static_cast<uint16_t>(port)})) << connection.lastError();
+    EXPECT_EQ(Ask(connection, "\x02Ke00", 6), "0320\r\n");
+    EXPECT_EQ(Ask(connection, "\x02v", 4).substr(0, 4), "VORN");
+    EXPECT_EQ(Ask(connection, "\x02KE0F0009\x02Ke0F", 6), "0009\r\n");
+    EXPECT_EQ(connection.close(), 0u);
+
+    EXPECT_EQ(sim.finish(SIGTERM), 0) << sim.allErrors();
+    EXPECT_EQ(ReadFile(transcript), "\x02Ke00\x02v\x02KE0F0009\x02Ke0F");
+    EXPECT_NE(ReadFile(eeprom).find("0F 0009"), std::string::npos) << ReadFile(eeprom);
+}
+
+TEST(SimProgram, ListensOnIpv6Loopback)
+{
+    if (!TcpPeer::HasIpv6Loopback())
+        GTEST_SKIP() << "this machine has no IPv6 loopback";
+    SimProcess sim({"--tcp", "[::1]:0"});
+    const std::string address = sim.firstLine();
+    const std::string prefix = "tcp:[::1]:";
+    ASSERT_EQ(address.rfind(prefix, 0), 0u) << address << sim.allErrors();
+    TcpConnection connection;
+    ASSERT_TRUE(connection.open({"::1", static_cast<uint16_t>(std::stoi(address.substr(prefix.size())))}))
+        << connection.lastError();
+    EXPECT_EQ(Ask(connection, "\x02k", 1), "Y");
+    EXPECT_EQ(sim.finish(SIGINT), 0) << sim.allErrors();
+}
+
 TEST(SimProgram, StopsOnInterruptAndHangUpAsOnTermination)
 {
     for (const int signal : {SIGINT, SIGHUP}) {
@@ -198,6 +254,9 @@ TEST(SimProgram, HelpAndBadCommandLines)
         {{"--eeprom", dir.file("no/such/folder/e.txt")}, "cannot write the EEPROM image"},
         {{"--link", dir.file("a-file")}, "is not a symlink"},
         {{"--transcript", dir.file("no/such/folder/t.bin")}, "transcript file"},
+        {{"--tcp", "localhost"}, "names no port"},
+        {{"--tcp", "127.0.0.1:70000"}, "not a port number"},
+        {{"--tcp", "0", "--link", dir.file("l")}, "not a TCP port"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.front());

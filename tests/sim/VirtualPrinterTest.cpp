@@ -13,6 +13,7 @@
 
 #include "TestSupport.h"
 #include "VirtualPrinter.h"
+#include "platform/TcpConnection.h"
 
 namespace {
 
@@ -325,6 +326,88 @@ TEST(VirtualPrinterDevice, ReplacesAStaleSymlinkButNeverAFile)
     std::ofstream(options.linkPath) << "keep me";
     EXPECT_THROW(VirtualPrinter printer(options), std::system_error);
     EXPECT_TRUE(std::filesystem::is_regular_file(options.linkPath));
+}
+
+// A program's connection to the printer's TCP port.
+class Client {
+public:
+    explicit Client(const TcpEndpoint& endpoint)
+    {
+        if (!connection_.open(endpoint))
+            throw std::runtime_error(connection_.lastError());
+    }
+    bool write(ByteView bytes)
+    {
+        return connection_.write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 5000) == bytes.size();
+    }
+    ByteString read(size_t count, int timeoutMs = 5000)
+    {
+        ByteString received;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (received.size() < count && Clock::now() < deadline) {
+            if (!connection_.waitForInput(10))
+                continue;
+            uint8_t buffer[4096];
+            const int n = connection_.read(buffer, std::min(sizeof buffer, count - received.size()));
+            if (n < 0)
+                break;
+            received.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
+        }
+        return received;
+    }
+    TcpConnection& connection() { return connection_; }
+
+private:
+    TcpConnection connection_;
+};
+
+TEST(VirtualPrinterDevice, TcpPortServesOneClientAtATimeAtTheLineRate)
+{
+    VirtualPrinterOptions options;
+    options.tcp = TcpEndpoint{"127.0.0.1", 0};
+    options.lineRate = 96000;  // 9600 bytes a second
+    VirtualPrinter printer(options);
+    const std::string prefix = "tcp:127.0.0.1:";
+    ASSERT_EQ(printer.devicePath().rfind(prefix, 0), 0u) << printer.devicePath();
+    const TcpEndpoint endpoint{"127.0.0.1", static_cast<uint16_t>(std::stoi(printer.devicePath().substr(prefix.size())))};
+    ASSERT_NE(endpoint.port, 0);
+
+    auto first = std::make_unique<Client>(endpoint);
+    Client second(endpoint);  // connected, but waits until the first leaves
+    EXPECT_EQ(first->read(0), "");
+    ASSERT_TRUE(first->write("\x02k"));
+    EXPECT_EQ(first->read(1), "Y");
+    ASSERT_TRUE(second.write("\x02v"));
+    EXPECT_EQ(second.read(1, 300), "");
+
+    // Answers for a client that has left are not handed to the next one.
+    printer.setAnswerDelay(200);
+    ASSERT_TRUE(first->write("\x02WF"));
+    ASSERT_TRUE(printer.waitForReceived(5));
+    first.reset();
+    printer.setAnswerDelay(0);
+    EXPECT_EQ(second.read(PrinterAnswers::Version.size()), PrinterAnswers::Version);
+    EXPECT_EQ(printer.transcript(), "\x02k\x02WF\x02v");
+
+    const ByteString page(4800, 'x');
+    const auto start = Clock::now();
+    ASSERT_TRUE(second.write(page));
+    ASSERT_TRUE(printer.waitForReceived(7 + page.size(), 30000));
+    EXPECT_GE(SecondsSince(start), 0.45);
+
+    printer.hangUp();
+    EXPECT_EQ(second.read(1, 1000), "");
+    EXPECT_EQ(second.connection().bytesWaiting(), -1);
+    TcpConnection refused;
+    EXPECT_FALSE(refused.open(endpoint));
+}
+
+TEST(VirtualPrinterDevice, TcpPortRefusesASymlink)
+{
+    VirtualPrinterOptions options;
+    options.tcp = TcpEndpoint{"127.0.0.1", 0};
+    options.linkPath = "/tmp/never-made";
+    EXPECT_THROW(VirtualPrinter printer(options), std::invalid_argument);
 }
 
 }  // namespace
