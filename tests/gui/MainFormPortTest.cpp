@@ -106,8 +106,8 @@ private slots:
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<TSetPort*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            dialog->CbPortName->setEditText(device);
-            dialog->CbConnect->click();  // with the communication test
+            FindControl<QComboBox>(*dialog, "CbPortName")->setEditText(device);
+            FindControl<QPushButton>(*dialog, "CbConnect")->click();  // with the communication test
         });
         action("m_portSet")->trigger();
         QVERIFY(link().PortOpen);
