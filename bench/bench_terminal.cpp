@@ -5,10 +5,12 @@
 //     a check that the shown text stands for every byte, in order;
 //  2. the send area: opening a 4 MiB command file in each view, and switching
 //     the view of a 4 MiB page; seconds until the window is idle again.
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -74,19 +76,35 @@ void WaitIdle()
     QCoreApplication::processEvents();
 }
 
-ByteString ShownBytes(const ByteTextEdit& area, bool hex)
+ByteString ShownBytes(const ByteString& shown, bool hex)
 {
-    const ByteString shown = area.text8();
     if (!hex)
         return TextToBytes(shown);
     ByteString compact;
     return CompactHex(shown, compact) < 0 ? ByteString("<bad hex view>") : HexToBytes(compact);
 }
 
-bool Receive(TMainForm& form, VirtualPrinter& printer, const ByteString& bytes, bool hex, const char* name)
+// The main window's controls the measurements work, by their object names.
+struct Controls {
+    QPushButton* clear;
+    QCheckBox* sendHex;
+    ByteTextEdit* receiveArea;
+    QAction* open;
+
+    explicit Controls(TMainForm& form)
+        : clear(form.findChild<QPushButton*>("Button9"))
+        , sendHex(form.findChild<QCheckBox*>("Cb_ShowHex"))
+        , receiveArea(form.findChild<ByteTextEdit*>("MemoRecive"))
+        , open(form.findChild<QAction*>("m_open"))
+    {
+    }
+};
+
+bool Receive(TMainForm& form, const Controls& controls, VirtualPrinter& printer, const ByteString& bytes, bool hex,
+             const char* name)
 {
-    form.Button9Click();
-    form.Cb_ShowHex1->setChecked(hex);
+    controls.clear->click();
+    form.chooseReceiveHexView(hex);
     QElapsedTimer clock;
     clock.start();
     printer.send(bytes);
@@ -94,7 +112,7 @@ bool Receive(TMainForm& form, VirtualPrinter& printer, const ByteString& bytes, 
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     WaitIdle();
     const double seconds = clock.nsecsElapsed() / 1e9;
-    const bool whole = form.receiveLog().bytes() == bytes && ShownBytes(*form.MemoRecive, hex) == bytes;
+    const bool whole = form.receiveLog().bytes() == bytes && ShownBytes(controls.receiveArea->text8(), hex) == bytes;
     std::printf("%s: %.2f MiB/s\n", name, bytes.size() / kMiB / seconds);
     if (!whole)
         std::printf("%s_complete: 0 bool\n", name);
@@ -131,13 +149,14 @@ int main(int argc, char* argv[])
     link.PortOpen = true;
     form.portConnected(false);
     form.show();
-    form.BT_rwModeClick();
+    form.showReceiveArea(true);
     WaitIdle();
 
-    bool ok = Receive(form, printer, bytes, false, "receive_text_view_4MiB");
-    ok = Receive(form, printer, bytes, true, "receive_hex_view_4MiB") && ok;
-    form.m_commonModeClick();
-    form.Button9Click();
+    const Controls controls(form);
+    bool ok = Receive(form, controls, printer, bytes, false, "receive_text_view_4MiB");
+    ok = Receive(form, controls, printer, bytes, true, "receive_hex_view_4MiB") && ok;
+    form.showReceiveArea(false);
+    controls.clear->click();
 
     QTemporaryDir dir;
     prompter.file = dir.filePath("commands.bin");
@@ -146,16 +165,16 @@ int main(int argc, char* argv[])
     file.write(bytes.data(), qint64(bytes.size()));
     file.close();
 
-    form.Cb_ShowHex->setChecked(false);
-    std::printf("open_4MiB_text_view: %.3f s\n", Seconds([&] { form.m_openClick(); }));
-    form.Cb_ShowHex->setChecked(true);
-    std::printf("open_4MiB_hex_view: %.3f s\n", Seconds([&] { form.m_openClick(); }));
-    ok = ShownBytes(*form.MemoSend, true) == bytes && ok;
+    controls.sendHex->setChecked(false);
+    std::printf("open_4MiB_text_view: %.3f s\n", Seconds([&] { controls.open->trigger(); }));
+    controls.sendHex->setChecked(true);
+    std::printf("open_4MiB_hex_view: %.3f s\n", Seconds([&] { controls.open->trigger(); }));
+    ok = ShownBytes(form.pageText(), true) == bytes && ok;
 
-    std::printf("switch_4MiB_page_to_text: %.3f s\n", Seconds([&] { form.Cb_ShowHex->setChecked(false); }));
-    ok = ShownBytes(*form.MemoSend, false) == bytes && ok;
-    std::printf("switch_4MiB_page_to_hex: %.3f s\n", Seconds([&] { form.Cb_ShowHex->setChecked(true); }));
-    ok = ShownBytes(*form.MemoSend, true) == bytes && ok;
+    std::printf("switch_4MiB_page_to_text: %.3f s\n", Seconds([&] { controls.sendHex->setChecked(false); }));
+    ok = ShownBytes(form.pageText(), false) == bytes && ok;
+    std::printf("switch_4MiB_page_to_hex: %.3f s\n", Seconds([&] { controls.sendHex->setChecked(true); }));
+    ok = ShownBytes(form.pageText(), true) == bytes && ok;
 
     std::printf("terminal_bytes_intact: %d bool\n", ok ? 1 : 0);
     form.hide();

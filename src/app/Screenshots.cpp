@@ -3,9 +3,9 @@
 // under a virtual display.
 // The window talks to a virtual printer, so the receive area shows real answers.
 #include <QApplication>
-#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -16,7 +16,6 @@
 #include "link/PortLink.h"
 #include "gui/PortSetState.h"
 #include "gui/About.h"
-#include "gui/ByteTextEdit.h"
 #include "gui/FormMain.h"
 #include "texts/Texts.h"
 
@@ -67,8 +66,8 @@ int main(int argc, char* argv[])
     link.PortOpen = true;
     form.portConnected(false);
     form.setPortStatus(FromText(Texts::PortNamePrefix) + QString::fromStdString(printer.devicePath()));
-    form.MemoSend->setText8("<\\x02>L\r\nD11\r\nH14\r\n121100000500050Lumetra <\\xD6><\\xD0>\xCE\xC4\r\n"
-                            "1E1105000200020123456789012\r\nQ0001\r\nE\r\n");
+    form.setPageText("<\\x02>L\r\nD11\r\nH14\r\n121100000500050Lumetra <\\xD6><\\xD0>\xCE\xC4\r\n"
+                      "1E1105000200020123456789012\r\nQ0001\r\nE\r\n");
     form.show();
     Settle(300);
     bool saved = Save(form, folder, "screenshot-main.png");
@@ -82,16 +81,16 @@ int main(int argc, char* argv[])
     TFormEeprom eeprom(link, config, ports, form, &form);
     eeprom.show();
     Settle(300);
-    eeprom.btnReadPrintClick();
+    eeprom.findChild<QPushButton*>("btnReadPrint")->click();
     Settle(300);
     saved = Save(eeprom, folder, "screenshot-eeprom.png") && saved;
     eeprom.hide();
     setPrompter(nullptr);
 
-    form.BT_rwModeClick();
+    form.showReceiveArea(true);
     printer.send(ByteView("Version 1.10\r\nStatus: \x00\x20 ready\r\n\xB4\xF2\xD3\xA1\xBB\xFA OK\r\n", 43));
     Settle(800);
-    form.Cb_ShowHex1->setChecked(false);
+    form.chooseReceiveHexView(false);
     saved = Save(form, folder, "screenshot-receive.png") && saved;
 
     TAboutBox about(&form);

@@ -43,34 +43,38 @@ TDownDialog::TDownDialog(PortLink& link, DownloadKind kind, QWidget* parent)
     setWindowTitle("DownLoad File");
     setFixedSize(432, 130);
 
-    EtDownFile = new QLineEdit;
-    EtDownFile->setReadOnly(true);
-    EtDownFile->setEnabled(false);
-    Button1 = new QPushButton("Open");
-    BtDownLoad = new QPushButton("DownLoad");
-    BtDownLoad->setEnabled(false);
-    BtStop = new QPushButton("Stop");
-    BtStop->setObjectName("BtStop");
-    BtStop->setEnabled(false);
-    ProcessBar = new QProgressBar;
-    ProcessBar->setRange(0, 100);
-    ProcessBar->setValue(0);
+    fileEdit_ = new QLineEdit;
+    fileEdit_->setObjectName("EtDownFile");
+    fileEdit_->setReadOnly(true);
+    fileEdit_->setEnabled(false);
+    openButton_ = new QPushButton("Open");
+    openButton_->setObjectName("Button1");
+    downloadButton_ = new QPushButton("DownLoad");
+    downloadButton_->setObjectName("BtDownLoad");
+    downloadButton_->setEnabled(false);
+    stopButton_ = new QPushButton("Stop");
+    stopButton_->setObjectName("BtStop");
+    stopButton_->setEnabled(false);
+    progressBar_ = new QProgressBar;
+    progressBar_->setObjectName("ProcessBar");
+    progressBar_->setRange(0, 100);
+    progressBar_->setValue(0);
 
     auto* row = new QHBoxLayout;
-    row->addWidget(EtDownFile, 1);
-    row->addWidget(Button1);
-    row->addWidget(BtDownLoad);
+    row->addWidget(fileEdit_, 1);
+    row->addWidget(openButton_);
+    row->addWidget(downloadButton_);
     auto* top = new QVBoxLayout(this);
     top->addLayout(row);
     top->addStretch();
     auto* progress = new QHBoxLayout;
-    progress->addWidget(ProcessBar, 1);
-    progress->addWidget(BtStop);
+    progress->addWidget(progressBar_, 1);
+    progress->addWidget(stopButton_);
     top->addLayout(progress);
 
-    connect(Button1, &QPushButton::clicked, this, &TDownDialog::Button1Click);
-    connect(BtDownLoad, &QPushButton::clicked, this, &TDownDialog::BtDownLoadClick);
-    connect(BtStop, &QPushButton::clicked, this, &TDownDialog::BtStopClick);
+    connect(openButton_, &QPushButton::clicked, this, &TDownDialog::Button1Click);
+    connect(downloadButton_, &QPushButton::clicked, this, &TDownDialog::BtDownLoadClick);
+    connect(stopButton_, &QPushButton::clicked, this, &TDownDialog::BtStopClick);
 }
 
 TDownDialog::~TDownDialog() = default;
@@ -80,8 +84,8 @@ void TDownDialog::Button1Click()
     const QString file = prompts().openFileName(this, "Open", "Any file (*)", nullptr);
     if (file.isEmpty())
         return;
-    BtDownLoad->setEnabled(true);
-    EtDownFile->setText(file);
+    downloadButton_->setEnabled(true);
+    fileEdit_->setText(file);
 }
 
 void TDownDialog::BtDownLoadClick()
@@ -92,28 +96,28 @@ void TDownDialog::BtDownLoadClick()
         return;
     }
     Outcome failure;
-    const std::unique_ptr<DownloadFile> file = OpenDownloadFile(EtDownFile->text().toStdString(), failure);
+    const std::unique_ptr<DownloadFile> file = OpenDownloadFile(fileEdit_->text().toStdString(), failure);
     if (!file) {
         present(failure);
         if (failure.status == Outcome::Status::Refused) {
-            BtDownLoad->setEnabled(false);
-            EtDownFile->clear();
+            downloadButton_->setEnabled(false);
+            fileEdit_->clear();
         }
         return;
     }
 
     downloading_ = true;
     stopRequested_ = false;
-    Button1->setEnabled(false);
-    BtDownLoad->setEnabled(false);
-    BtStop->setEnabled(true);
+    openButton_->setEnabled(false);
+    downloadButton_->setEnabled(false);
+    stopButton_->setEnabled(true);
     const Outcome outcome = sendWhilePainting(*file);
     downloading_ = false;
-    BtStop->setEnabled(false);
+    stopButton_->setEnabled(false);
     present(outcome);
-    ProcessBar->setValue(0);
-    Button1->setEnabled(true);
-    BtDownLoad->setEnabled(true);
+    progressBar_->setValue(0);
+    openButton_->setEnabled(true);
+    downloadButton_->setEnabled(true);
 }
 
 void TDownDialog::BtStopClick()
@@ -150,7 +154,7 @@ Outcome TDownDialog::sendWhilePainting(DownloadFile& file)
         &stopRequested_,
     };
     Outcome result;
-    const std::string path = EtDownFile->text().toStdString();
+    const std::string path = fileEdit_->text().toStdString();
     std::thread worker([&] {
         Outcome sent = SendDownloadFile(link_, file, path, hooks);
         std::lock_guard lock(mutex);
@@ -168,7 +172,7 @@ Outcome TDownDialog::sendWhilePainting(DownloadFile& file)
             done = finished;
         }
         for (int percent : taken)
-            ProcessBar->setValue(percent);
+            progressBar_->setValue(percent);
         if (done)
             loop.quit();
     };

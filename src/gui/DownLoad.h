@@ -22,19 +22,6 @@ public:
     TDownDialog(PortLink& link, DownloadKind kind = DownloadKind::File, QWidget* parent = nullptr);
     ~TDownDialog() override;
 
-    QLineEdit* EtDownFile;
-    QPushButton* Button1;     // "Open"
-    QPushButton* BtDownLoad;  // "DownLoad"
-    QPushButton* BtStop;      // "Stop", while a download runs
-    QProgressBar* ProcessBar;
-
-    void Button1Click();
-    // Runs the download to its end; the window keeps painting meanwhile and
-    // takes no other command until it is over.
-    void BtDownLoadClick();
-    // Asks whether to stop the running download; on yes it ends before its
-    // next write.  Escape and the close box ask the same while it runs.
-    void BtStopClick();
     bool downloading() const { return downloading_; }
 
     void reject() override;
@@ -44,6 +31,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void Button1Click();  // "Open": chooses the file
+    // Runs the download to its end; the window keeps painting meanwhile and
+    // takes no other command until it is over.
+    void BtDownLoadClick();
+    // Asks whether to stop the running download; on yes it ends before its
+    // next write.  Escape and the close box ask the same while it runs.
+    void BtStopClick();
     Outcome sendWhilePainting(DownloadFile& file);
     void present(const Outcome& outcome);
 
@@ -51,6 +45,12 @@ private:
     const DownloadKind kind_;
     bool downloading_ = false;
     std::atomic<bool> stopRequested_{false};  // read by the worker between writes
+
+    QLineEdit* fileEdit_;
+    QPushButton* openButton_;      // "Open"
+    QPushButton* downloadButton_;  // "DownLoad"
+    QPushButton* stopButton_;      // "Stop", while a download runs
+    QProgressBar* progressBar_;
 };
 
 // "&DownLoad": shows the dialog modally and frees it on closing.  The caller

@@ -53,10 +53,10 @@ TFormEeprom::TFormEeprom(PortLink& link, ConfigState& config, const PortSetState
 {
     setWindowTitle(EepromCaption);
     buildLayout();
-    connect(btnReadPrint, &QPushButton::clicked, this, &TFormEeprom::btnReadPrintClick);
-    connect(btnSetPrint, &QPushButton::clicked, this, &TFormEeprom::btnSetPrintClick);
-    connect(btnReadFile, &QPushButton::clicked, this, &TFormEeprom::btnReadFileClick);
-    connect(btnWrintFile, &QPushButton::clicked, this, &TFormEeprom::btnWrintFileClick);
+    connect(readPrinterButton_, &QPushButton::clicked, this, &TFormEeprom::btnReadPrintClick);
+    connect(writePrinterButton_, &QPushButton::clicked, this, &TFormEeprom::btnSetPrintClick);
+    connect(importButton_, &QPushButton::clicked, this, &TFormEeprom::btnReadFileClick);
+    connect(exportButton_, &QPushButton::clicked, this, &TFormEeprom::btnWrintFileClick);
     showModel();
 }
 
@@ -68,10 +68,15 @@ void TFormEeprom::bind(std::string_view name, QWidget* widget)
     bound_.push_back({info->name, widget, info->kind});
 }
 
+QString TFormEeprom::portStatus() const
+{
+    return portPanel_->text();
+}
+
 void TFormEeprom::FormShow()
 {
     const bool serial = link_.PortType == PortSerial;
-    statusPort->setText(FromText(Texts::PortNamePrefix) + QString::fromStdString(serial ? ports_.ComDisplayName : ports_.PortName));
+    portPanel_->setText(FromText(Texts::PortNamePrefix) + QString::fromStdString(serial ? ports_.ComDisplayName : ports_.PortName));
     // On the parallel port nothing can be read back: settings only go out.
     canReadBack_ = link_.PortType != PortParallel;
     showModel();
@@ -179,10 +184,10 @@ void TFormEeprom::showModel()
 
 void TFormEeprom::showButtons()
 {
-    btnReadPrint->setEnabled(canReadBack_ && !reading_);
-    btnSetPrint->setEnabled(settingsShownKnown_ && !writing_);
-    btnReadFile->setEnabled(true);
-    btnWrintFile->setEnabled(settingsShownKnown_);
+    readPrinterButton_->setEnabled(canReadBack_ && !reading_);
+    writePrinterButton_->setEnabled(settingsShownKnown_ && !writing_);
+    importButton_->setEnabled(true);
+    exportButton_->setEnabled(settingsShownKnown_);
 }
 
 // Paint events only: the user's input waits until the sequence has ended.

@@ -37,21 +37,8 @@ public:
 
     ConfigModel& model() { return model_; }
 
-    // The panel's controls carry their names as object names (RgPrnMode,
-    // CbSerilCheck, LabelLen, ...); the button row and status bar are here.
-    QFrame* Panel1;
-    QPushButton* btnReadPrint;  // "Get Settings From Printer"
-    QPushButton* btnSetPrint;   // "Save Settings To Printer"
-    QPushButton* btnReadFile;   // "Import Settings From Files..."
-    QPushButton* btnWrintFile;  // "Export Settings To Files..."
-    QStatusBar* StatusBar1;
-    QLabel* statusPort;  // the first of its three panels
-
-    void FormShow();
-    void btnReadPrintClick();
-    void btnSetPrintClick();
-    void btnReadFileClick();
-    void btnWrintFileClick();
+    // What the first status bar panel says of the port.
+    QString portStatus() const;
 
     // ConfigUi: how the operations reach the user and the main window.
     void showMessage(const std::string& caption, const std::string& text) override;
@@ -65,6 +52,22 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The panel's controls carry their names as object names (RgPrnMode,
+    // CbSerilCheck, LabelLen, ...), as do the buttons and the status bar.
+    QFrame* panel_;
+    QPushButton* readPrinterButton_;   // "Get Settings From Printer"
+    QPushButton* writePrinterButton_;  // "Save Settings To Printer"
+    QPushButton* importButton_;        // "Import Settings From Files..."
+    QPushButton* exportButton_;        // "Export Settings To Files..."
+    QStatusBar* statusBar_;
+    QLabel* portPanel_;  // the first of its three panels
+
+    void FormShow();
+    void btnReadPrintClick();
+    void btnSetPrintClick();
+    void btnReadFileClick();
+    void btnWrintFileClick();
+
     struct Bound {
         std::string_view name;
         QWidget* widget;

@@ -1,5 +1,5 @@
-// The settings window's layout: the grid of Panel1, the button row and the
-// status bar, at the designer's pixel positions.
+// The settings window's layout: the grid of the settings panel, the button
+// row and the status bar, at the designer's pixel positions.
 #include <string>
 #include <vector>
 
@@ -23,7 +23,7 @@ struct GroupLayout {
     const char* caption;
     std::vector<const char*> items;
     int columns;
-    QRect place;  // in Panel1
+    QRect place;  // in the settings panel
 };
 
 // Three rows of option groups across the top, then the bit rate.
@@ -101,19 +101,6 @@ constexpr int FieldHeight = 21;
 constexpr int FieldLeft[] = {142, 378, 622};
 constexpr int LabelWidth = 134;
 
-struct ButtonLayout {
-    QPushButton* TFormEeprom::*member;
-    const char* name;
-    const char* caption;
-};
-
-const ButtonLayout Buttons[] = {
-    {&TFormEeprom::btnReadPrint, "btnReadPrint", "Get Settings From Printer"},
-    {&TFormEeprom::btnSetPrint, "btnSetPrint", "Save Settings To Printer"},
-    {&TFormEeprom::btnReadFile, "btnReadFile", "Import Settings From Files..."},
-    {&TFormEeprom::btnWrintFile, "btnWrintFile", "Export Settings To Files..."},
-};
-
 constexpr int ButtonTop = 416;
 constexpr int ButtonHeight = 25;
 constexpr int ButtonWidth = 166;
@@ -153,15 +140,26 @@ void TFormEeprom::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     const QPoint offset((width() - ClientWidth) / 2, (height() - ClientHeight) / 2);
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child != StatusBar1 && !child->isWindow())
+        if (child != statusBar_ && !child->isWindow())
             child->move(child->pos() + offset - contentOffset_);
     }
     contentOffset_ = offset;
-    StatusBar1->setGeometry(0, height() - StatusHeight, width(), StatusHeight);
+    statusBar_->setGeometry(0, height() - StatusHeight, width(), StatusHeight);
 }
 
 void TFormEeprom::buildButtonRow()
 {
+    struct ButtonLayout {
+        QPushButton* TFormEeprom::*member;
+        const char* name;
+        const char* caption;
+    };
+    static constexpr ButtonLayout Buttons[] = {
+        {&TFormEeprom::readPrinterButton_, "btnReadPrint", "Get Settings From Printer"},
+        {&TFormEeprom::writePrinterButton_, "btnSetPrint", "Save Settings To Printer"},
+        {&TFormEeprom::importButton_, "btnReadFile", "Import Settings From Files..."},
+        {&TFormEeprom::exportButton_, "btnWrintFile", "Export Settings To Files..."},
+    };
     int left = 7;
     for (const ButtonLayout& b : Buttons) {
         auto* button = new QPushButton(b.caption, this);
@@ -174,23 +172,23 @@ void TFormEeprom::buildButtonRow()
 
 void TFormEeprom::buildPanel()
 {
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName("Panel1");
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel1->setGeometry(7, 8, 705, 398);
+    panel_ = new QFrame(this);
+    panel_->setObjectName("Panel1");
+    panel_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel_->setGeometry(7, 8, 705, 398);
 
     for (const GroupLayout& g : Groups) {
         QStringList items;
         for (const char* item : g.items)
             items << item;
-        auto* group = new RadioGroup(g.caption, items, g.columns, Panel1);
+        auto* group = new RadioGroup(g.caption, items, g.columns, panel_);
         group->setObjectName(g.name);
         group->setGeometry(g.place);
         group->setToolTip(AddressHint(g.name));
         bind(g.name, group);
     }
 
-    auto* frame = new QGroupBox(Panel1);
+    auto* frame = new QGroupBox(panel_);
     frame->setGeometry(CheckFrame);
     for (const CheckLayout& c : Checks) {
         auto* box = new QCheckBox(c.caption, frame);
@@ -204,11 +202,11 @@ void TFormEeprom::buildPanel()
     for (const FieldLayout& f : Fields) {
         const int top = FieldTop + f.row * FieldRowStep;
         const int left = FieldLeft[f.column];
-        auto* label = new QLabel(f.label, Panel1);
+        auto* label = new QLabel(f.label, panel_);
         label->setGeometry(left - LabelWidth - 4, top, LabelWidth, FieldHeight);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setToolTip(AddressHint(f.name));
-        auto* field = new EepromField(ConfigModel::Info(f.name)->filter, Panel1);
+        auto* field = new EepromField(ConfigModel::Info(f.name)->filter, panel_);
         field->setObjectName(f.name);
         field->setGeometry(left, top, FieldWidth, FieldHeight);
         label->setBuddy(field);
@@ -218,26 +216,26 @@ void TFormEeprom::buildPanel()
 
 void TFormEeprom::buildStatusBar()
 {
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName("StatusBar1");
-    StatusBar1->setSizeGripEnabled(false);
-    StatusBar1->setGeometry(0, ClientHeight - StatusHeight, ClientWidth, StatusHeight);
-    statusPort = nullptr;
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setObjectName("StatusBar1");
+    statusBar_->setSizeGripEnabled(false);
+    statusBar_->setGeometry(0, ClientHeight - StatusHeight, ClientWidth, StatusHeight);
+    portPanel_ = nullptr;
     for (const int width : StatusPanelWidths) {
-        auto* panel = new QLabel(StatusBar1);
+        auto* panel = new QLabel(statusBar_);
         panel->setFixedWidth(width);
-        StatusBar1->addWidget(panel);
-        if (!statusPort)
-            statusPort = panel;
+        statusBar_->addWidget(panel);
+        if (!portPanel_)
+            portPanel_ = panel;
     }
-    statusPort->setText("Printer Name:");
+    portPanel_->setText("Printer Name:");
 }
 
 // The buttons first, then the panel row by row: what bound_ lists, in order.
 void TFormEeprom::setTabOrder()
 {
     QWidget* previous = nullptr;
-    QList<QWidget*> widgets{btnReadPrint, btnSetPrint, btnReadFile, btnWrintFile};
+    QList<QWidget*> widgets{readPrinterButton_, writePrinterButton_, importButton_, exportButton_};
     for (const Bound& b : bound_)
         widgets << b.widget;
     for (QWidget* widget : widgets) {

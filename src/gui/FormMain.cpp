@@ -62,20 +62,21 @@ TMainForm::TMainForm(PortLink& link, QWidget* parent)
     auto* column = new QVBoxLayout(client);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(Panel1, 1);
-    column->addWidget(Panel2, 1);
+    column->addWidget(sendPanel_, 1);
+    column->addWidget(receivePanel_, 1);
     setCentralWidget(client);
 
-    maintenance_ = std::make_unique<MaintenanceCommands>(link_, *this, btnResert,
+    maintenance_ = std::make_unique<MaintenanceCommands>(link_, *this, restoreButton_,
                                                          [this] { showDownload(DownloadKind::Firmware); });
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(500);
+    statusTimer_ = new QTimer(this);
+    statusTimer_->setObjectName("Timer1");
+    statusTimer_->setInterval(500);
     connectHandlers();
 
-    m_commonMode->setEnabled(false);
-    Bt_commmode->setEnabled(false);
-    BT_rwMode->setEnabled(false);
-    m_previous->setEnabled(false);
+    receiveAreaAction_->setEnabled(false);
+    hideReceiveAction_->setEnabled(false);
+    showReceiveAction_->setEnabled(false);
+    previousAction_->setEnabled(false);
     link_.PortOpen = false;
     portSettings_.LastConnection = LoadLastConnection();
 
@@ -87,7 +88,7 @@ TMainForm::TMainForm(PortLink& link, QWidget* parent)
     if (const QScreen* desktop = screen())
         move(desktop->availableGeometry().center() - rect().center());
     Timer1Timer();
-    Timer1->start();
+    statusTimer_->start();
 }
 
 TMainForm::~TMainForm()
@@ -116,72 +117,72 @@ void TMainForm::connectHandlers()
             connect(button, &QToolButton::clicked, this, handler);
     };
 
-    on(m_previous, &TMainForm::m_previousClick);
-    on(m_next, &TMainForm::m_nextClick);
-    on(m_open, &TMainForm::m_openClick);
-    on(m_save, &TMainForm::m_saveClick);
-    on(m_saveAs, &TMainForm::m_saveAsClick);
-    connect(m_exit, &QAction::triggered, this, &QWidget::close);
-    on(m_portSet, &TMainForm::m_portSetClick);
-    on(m_send, &TMainForm::m_sendClick);
-    command(m_restore, btnResert, &MaintenanceCommands::btnResertClick);
-    command(m_checkSelf, btnCheckSelf, &MaintenanceCommands::btnCheckSelfClick);
-    command(m_upgrade, nullptr, &MaintenanceCommands::UpgradeFirmwareClick);
-    command(m_version, btnQueryVersion, &MaintenanceCommands::btnQueryVersionClick);
-    command(m_queryFont, BtQurityZK, &MaintenanceCommands::BtQurityZKClick);
-    command(m_queryLogo, BtQurityWT, &MaintenanceCommands::BtQurityWTClick);
-    on(m_soh, &TMainForm::BtSOHClick);
-    on(m_stx, &TMainForm::BtSTXClick);
-    on(m_cr, &TMainForm::BtCRClick);
-    onButton(BtSOH, &TMainForm::BtSOHClick);
-    onButton(BtSTX, &TMainForm::BtSTXClick);
-    onButton(BtCR, &TMainForm::BtCRClick);
-    connect(m_cut, &QAction::triggered, MemoSend, &QPlainTextEdit::cut);
-    connect(m_copy, &QAction::triggered, MemoSend, &QPlainTextEdit::copy);
-    connect(m_paste, &QAction::triggered, MemoSend, &QPlainTextEdit::paste);
-    on(m_commonMode, &TMainForm::m_commonModeClick);
-    on(Bt_commmode, &TMainForm::m_commonModeClick);
-    on(BT_rwMode, &TMainForm::BT_rwModeClick);
-    on(m_statusBar, &TMainForm::m_statusBarClick);
-    on(m_setEeprom, &TMainForm::m_setEepromClick);
-    on(m_downLoad, &TMainForm::m_downLoadClick);
-    connect(m_help, &QAction::triggered, this, [] { ShowHelp(); });
-    on(m_about, &TMainForm::m_aboutClick);
-    connect(Cb_ShowHex, &QCheckBox::toggled, this, &TMainForm::Cb_ShowHexClick);
-    connect(Cb_ShowHex1, &QCheckBox::toggled, this, &TMainForm::Cb_ShowHex1Click);
-    onButton(Button9, &TMainForm::Button9Click);
-    onButton(B_ReceiveSave, &TMainForm::B_ReceiveSaveClick);
-    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    on(previousAction_, &TMainForm::m_previousClick);
+    on(nextAction_, &TMainForm::m_nextClick);
+    on(openAction_, &TMainForm::m_openClick);
+    on(saveAction_, &TMainForm::m_saveClick);
+    on(saveAsAction_, &TMainForm::m_saveAsClick);
+    connect(exitAction_, &QAction::triggered, this, &QWidget::close);
+    on(portSetAction_, &TMainForm::m_portSetClick);
+    on(printAction_, &TMainForm::m_sendClick);
+    command(restoreAction_, restoreButton_, &MaintenanceCommands::btnResertClick);
+    command(testPageAction_, testPageButton_, &MaintenanceCommands::btnCheckSelfClick);
+    command(upgradeAction_, nullptr, &MaintenanceCommands::UpgradeFirmwareClick);
+    command(versionAction_, versionButton_, &MaintenanceCommands::btnQueryVersionClick);
+    command(queryFontAction_, queryFontButton_, &MaintenanceCommands::BtQurityZKClick);
+    command(queryBitmapAction_, queryBitmapButton_, &MaintenanceCommands::BtQurityWTClick);
+    on(sohAction_, &TMainForm::BtSOHClick);
+    on(stxAction_, &TMainForm::BtSTXClick);
+    on(crAction_, &TMainForm::BtCRClick);
+    onButton(sohButton_, &TMainForm::BtSOHClick);
+    onButton(stxButton_, &TMainForm::BtSTXClick);
+    onButton(crButton_, &TMainForm::BtCRClick);
+    connect(cutAction_, &QAction::triggered, sendArea_, &QPlainTextEdit::cut);
+    connect(copyAction_, &QAction::triggered, sendArea_, &QPlainTextEdit::copy);
+    connect(pasteAction_, &QAction::triggered, sendArea_, &QPlainTextEdit::paste);
+    on(receiveAreaAction_, &TMainForm::m_commonModeClick);
+    on(hideReceiveAction_, &TMainForm::m_commonModeClick);
+    on(showReceiveAction_, &TMainForm::BT_rwModeClick);
+    on(statusBarAction_, &TMainForm::m_statusBarClick);
+    on(eepromAction_, &TMainForm::m_setEepromClick);
+    on(downloadAction_, &TMainForm::m_downLoadClick);
+    connect(helpAction_, &QAction::triggered, this, [] { ShowHelp(); });
+    on(aboutAction_, &TMainForm::m_aboutClick);
+    connect(sendHexBox_, &QCheckBox::toggled, this, &TMainForm::Cb_ShowHexClick);
+    connect(receiveHexBox_, &QCheckBox::toggled, this, &TMainForm::Cb_ShowHex1Click);
+    onButton(clearButton_, &TMainForm::Button9Click);
+    onButton(saveReceivedButton_, &TMainForm::B_ReceiveSaveClick);
+    connect(statusTimer_, &QTimer::timeout, this, &TMainForm::Timer1Timer);
 }
 
 // ---- MainWindowHost
 
 void TMainForm::setPortStatus(const QString& text)
 {
-    statusPort->setText(text);
+    portPanel_->setText(text);
 }
 
 void TMainForm::setStatusDetail(const QString& text)
 {
-    statusDetail->setText(text);
+    detailPanel_->setText(text);
 }
 
 void TMainForm::portConnected(bool parallel)
 {
     // The parallel channel receives nothing: no receive area, no queries.
-    if (parallel && ReceiveAreaShown)
+    if (parallel && receiveAreaShown_)
         m_commonModeClick();
-    for (QAction* action : {m_commonMode, BT_rwMode, m_version, m_queryFont, m_queryLogo})
+    for (QAction* action : {receiveAreaAction_, showReceiveAction_, versionAction_, queryFontAction_, queryBitmapAction_})
         action->setEnabled(!parallel);
-    for (QToolButton* button : {btnQueryVersion, BtQurityZK, BtQurityWT})
+    for (QToolButton* button : {versionButton_, queryFontButton_, queryBitmapButton_})
         button->setEnabled(!parallel);
     if (!parallel)
-        Bt_commmode->setEnabled(true);
+        hideReceiveAction_->setEnabled(true);
 }
 
 void TMainForm::portConnectFailed()
 {
-    BT_rwMode->setEnabled(false);
+    showReceiveAction_->setEnabled(false);
 }
 
 void TMainForm::stopReceiveThread()
@@ -218,14 +219,14 @@ void TMainForm::appendReceived()
 void TMainForm::appendToReceiveArea(ByteView bytes)
 {
     const ReceiveLog::Change change = receiveLog_.append(bytes);
-    MemoRecive->appendAtEnd8(change.dropChars, change.text);
+    receiveArea_->appendAtEnd8(change.dropChars, change.text);
 }
 
 void TMainForm::clearReceiveArea()
 {
     receive_.clearLastReceived();
     receiveLog_.clear();
-    MemoRecive->clear();
+    receiveArea_->clear();
 }
 
 void TMainForm::Button9Click()
@@ -237,8 +238,8 @@ void TMainForm::Cb_ShowHex1Click(bool ticked)
 {
     appendReceived();
     receiveLog_.setHexView(ticked);
-    MemoRecive->setText8(receiveLog_.render());
-    MemoRecive->moveCursor(QTextCursor::End);
+    receiveArea_->setText8(receiveLog_.render());
+    receiveArea_->moveCursor(QTextCursor::End);
 }
 
 void TMainForm::B_ReceiveSaveClick()
@@ -256,35 +257,63 @@ void TMainForm::BT_rwModeClick()
     stopReceiveThread();
     clearReceiveArea();
     applyLayout(true);
-    ReceiveAreaShown = true;
+    receiveAreaShown_ = true;
     startReceiveThread();
     if (link_.PortOpen)
-        BT_rwMode->setVisible(false);
-    Bt_commmode->setVisible(true);
-    m_commonMode->setChecked(true);
+        showReceiveAction_->setVisible(false);
+    hideReceiveAction_->setVisible(true);
+    receiveAreaAction_->setChecked(true);
+}
+
+void TMainForm::showReceiveArea(bool shown)
+{
+    if (shown)
+        BT_rwModeClick();
+    else if (receiveAreaShown_)
+        m_commonModeClick();
+}
+
+void TMainForm::print()
+{
+    m_sendClick();
+}
+
+void TMainForm::setPageText(ByteView text)
+{
+    sendArea_->setText8(text);
+}
+
+ByteString TMainForm::pageText() const
+{
+    return sendArea_->text8();
+}
+
+void TMainForm::chooseReceiveHexView(bool hex)
+{
+    receiveHexBox_->setChecked(hex);
 }
 
 void TMainForm::m_commonModeClick()
 {
-    if (ReceiveAreaShown) {
+    if (receiveAreaShown_) {
         applyLayout(false);
         if (link_.PortType == PortSerial && link_.PortOpen) {
-            m_commonMode->setEnabled(true);
-            Bt_commmode->setEnabled(true);
+            receiveAreaAction_->setEnabled(true);
+            hideReceiveAction_->setEnabled(true);
         }
-        ReceiveAreaShown = false;
+        receiveAreaShown_ = false;
         stopReceiveThread();
         appendReceived();
-        m_commonMode->setChecked(false);
-        BT_rwMode->setVisible(true);
-        Bt_commmode->setVisible(false);
+        receiveAreaAction_->setChecked(false);
+        showReceiveAction_->setVisible(true);
+        hideReceiveAction_->setVisible(false);
     } else {
         applyLayout(true);
-        ReceiveAreaShown = true;
+        receiveAreaShown_ = true;
         startReceiveThread();
-        m_commonMode->setChecked(true);
-        Bt_commmode->setVisible(true);
-        BT_rwMode->setVisible(false);
+        receiveAreaAction_->setChecked(true);
+        hideReceiveAction_->setVisible(true);
+        showReceiveAction_->setVisible(false);
     }
 }
 
@@ -292,27 +321,27 @@ void TMainForm::m_commonModeClick()
 
 void TMainForm::showPageText(const ByteString& text)
 {
-    MemoSend->setText8(text);
-    showPage->setText(QString::fromStdString(PageLabel(pages.CurrentPage)));
-    m_next->setEnabled(pages.canGoNext());
-    m_previous->setEnabled(pages.canGoPrevious());
+    sendArea_->setText8(text);
+    pageLabel_->setText(QString::fromStdString(PageLabel(pages_.CurrentPage)));
+    nextAction_->setEnabled(pages_.canGoNext());
+    previousAction_->setEnabled(pages_.canGoPrevious());
 }
 
 void TMainForm::m_nextClick()
 {
     ByteString text;
-    if (const int code = pages.turnPage(+1, MemoSend->text8(), Cb_ShowHex->isChecked(), text); code < 0) {
+    if (const int code = pages_.turnPage(+1, sendArea_->text8(), sendHexBox_->isChecked(), text); code < 0) {
         ShowMessage(this, AppName, PageCheckMessage(code), MsgIcon::Error);
         return;
     }
     showPageText(text);
-    MemoSend->setFocus();
+    sendArea_->setFocus();
 }
 
 void TMainForm::m_previousClick()
 {
     ByteString text;
-    if (const int code = pages.turnPage(-1, MemoSend->text8(), Cb_ShowHex->isChecked(), text); code < 0) {
+    if (const int code = pages_.turnPage(-1, sendArea_->text8(), sendHexBox_->isChecked(), text); code < 0) {
         ShowMessage(this, AppName, PageCheckMessage(code), MsgIcon::Error);
         return;
     }
@@ -321,26 +350,26 @@ void TMainForm::m_previousClick()
 
 void TMainForm::Cb_ShowHexClick(bool ticked)
 {
-    const HexToggleResult result = pages.hexBoxToggled(ticked, MemoSend->text8());
+    const HexToggleResult result = pages_.hexBoxToggled(ticked, sendArea_->text8());
     switch (result.outcome) {
     case HexToggle::Ignored:
         return;
     case HexToggle::ToHex:
     case HexToggle::ToText:
-        MemoSend->setText8(result.text);
-        MemoSend->moveCursor(QTextCursor::End);
+        sendArea_->setText8(result.text);
+        sendArea_->moveCursor(QTextCursor::End);
         return;
     case HexToggle::Refused:
         ShowMessage(this, AppName, PageCheckMessage(result.code), MsgIcon::Error);
-        Cb_ShowHex->setChecked(true);
+        sendHexBox_->setChecked(true);
         return;
     }
 }
 
 void TMainForm::insertControlCharacter(const char* hex, const char* text)
 {
-    MemoSend->insertAtCaret8(Cb_ShowHex->isChecked() ? hex : text);
-    MemoSend->setFocus();
+    sendArea_->insertAtCaret8(sendHexBox_->isChecked() ? hex : text);
+    sendArea_->setFocus();
 }
 
 void TMainForm::BtSOHClick()
@@ -372,8 +401,8 @@ void TMainForm::m_openClick()
         ShowAppError(this, FromText(Texts::UnableToRead) + name);
         return;
     }
-    MemoSend->setText8(PageFromBytes(*bytes, Cb_ShowHex->isChecked()));
-    pages.markSaved(*bytes);
+    sendArea_->setText8(PageFromBytes(*bytes, sendHexBox_->isChecked()));
+    pages_.markSaved(*bytes);
 }
 
 QString TMainForm::askSaveName()
@@ -396,20 +425,20 @@ bool TMainForm::saveBytes(const ByteString& bytes, const QString& fileName)
 void TMainForm::saveShownPage(bool rememberName)
 {
     ByteString bytes;
-    if (const int code = PageBytes(MemoSend->text8(), Cb_ShowHex->isChecked(), bytes); code < 0) {
+    if (const int code = PageBytes(sendArea_->text8(), sendHexBox_->isChecked(), bytes); code < 0) {
         ShowMessage(this, AppName, SaveCheckMessage(code), MsgIcon::Error);
         return;
     }
-    QString name = rememberName ? QString::fromStdString(pages.SaveFileName) : QString();
+    QString name = rememberName ? QString::fromStdString(pages_.SaveFileName) : QString();
     if (name.isEmpty()) {
         name = askSaveName();
         if (name.isEmpty())
             return;
         if (rememberName)
-            pages.SaveFileName = name.toStdString();
+            pages_.SaveFileName = name.toStdString();
     }
     if (saveBytes(bytes, name))
-        pages.markSaved(bytes);
+        pages_.markSaved(bytes);
 }
 
 void TMainForm::m_saveClick()
@@ -432,18 +461,18 @@ void TMainForm::m_sendClick()
         ShowMessage(this, FromText(Texts::SendCaption), PortFirst, MsgIcon::None);
         return;
     }
-    if (MemoSend->isEmpty()) {
+    if (sendArea_->isEmpty()) {
         ShowMessage(this, FromText(Texts::SendCaption), FromText(Texts::NoDataToSend), MsgIcon::None);
         return;
     }
     ByteString bytes;
-    if (const int code = PageBytes(MemoSend->text8(), Cb_ShowHex->isChecked(), bytes); code < 0) {
+    if (const int code = PageBytes(sendArea_->text8(), sendHexBox_->isChecked(), bytes); code < 0) {
         ShowMessage(this, FromText(Texts::SendCaption), SendCheckMessage(code), MsgIcon::Error);
         return;
     }
     if (bytes.empty())
         return;
-    m_send->setEnabled(false);
+    printAction_->setEnabled(false);
     const int generation = ++sendGeneration_;
     sendThread_ = std::make_unique<Send_Thread>(link_, std::move(bytes), [this, generation](bool writeFailed) {
         QMetaObject::invokeMethod(
@@ -457,7 +486,7 @@ void TMainForm::sendFinished(int generation, bool writeFailed)
     if (generation != sendGeneration_ || !sendThread_)
         return;  // a send that was stopped: its end is no news
     sendThread_.reset();
-    m_send->setEnabled(true);
+    printAction_->setEnabled(true);
     if (writeFailed)
         ShowMessage(this, AppName, FromText(Texts::SendFailed), MsgIcon::None);
 }
@@ -470,7 +499,7 @@ void TMainForm::stopSending()
     const size_t pageSize = sendThread_->pageSize();
     const size_t sent = sendThread_->bytesSent();
     sendThread_.reset();
-    m_send->setEnabled(true);
+    printAction_->setEnabled(true);
     if (sent < pageSize)
         ShowMessage(this, "Send",
                     QString("The Print was stopped: %1 of %2 bytes of the page were sent.").arg(sent).arg(pageSize),
@@ -482,12 +511,12 @@ void TMainForm::stopSending()
 void TMainForm::m_portSetClick()
 {
     stopSending();  // the dialog closes the port; no writer may still hold it
-    if (ReceiveAreaShown)
+    if (receiveAreaShown_)
         stopReceiveThread();
     ShowPortSetDialog(link_, portSettings_, *this);
-    if (ReceiveAreaShown)
+    if (receiveAreaShown_)
         startReceiveThread();
-    if (link_.PortType == PortUsbApi && ReceiveAreaShown)
+    if (link_.PortType == PortUsbApi && receiveAreaShown_)
         m_commonModeClick();
 }
 
@@ -498,12 +527,12 @@ void TMainForm::m_setEepromClick()
         return;
     }
     stopSending();  // a page's bytes must not split the window's read and write commands
-    if (ReceiveAreaShown)
+    if (receiveAreaShown_)
         stopReceiveThread();
     DrainToReceiveArea();
     ShowEepromWindow(link_, configState_, portSettings_, *this);
     clearReceiveArea();
-    if (ReceiveAreaShown)
+    if (receiveAreaShown_)
         startReceiveThread();
 }
 
@@ -519,10 +548,10 @@ void TMainForm::showDownload(DownloadKind kind)
         return;
     }
     stopSending();  // a page's bytes must not mix into the file
-    if (ReceiveAreaShown)
+    if (receiveAreaShown_)
         stopReceiveThread();
     ShowDownloadDialog(link_, kind, this);
-    if (ReceiveAreaShown)
+    if (receiveAreaShown_)
         startReceiveThread();
 }
 
@@ -537,24 +566,24 @@ void TMainForm::m_aboutClick()
 void TMainForm::m_statusBarClick()
 {
     // The item has already changed its tick: it now says what is wanted.
-    statusBar()->setVisible(m_statusBar->isChecked());
+    statusBar()->setVisible(statusBarAction_->isChecked());
     setWindowHeightForStatusBar();
 }
 
 void TMainForm::Timer1Timer()
 {
-    statusTime->setText("  Time: " + QTime::currentTime().toString("hh:mm:ss"));
+    timePanel_->setText("  Time: " + QTime::currentTime().toString("hh:mm:ss"));
     const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
-    m_paste->setEnabled(clipboard && clipboard->hasText());
-    const bool selected = MemoSend->textCursor().hasSelection();
-    m_cut->setEnabled(selected);
-    m_copy->setEnabled(selected);
+    pasteAction_->setEnabled(clipboard && clipboard->hasText());
+    const bool selected = sendArea_->textCursor().hasSelection();
+    cutAction_->setEnabled(selected);
+    copyAction_->setEnabled(selected);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     QString question = "Are you sure to exit Lumetra?";
-    const std::string unsaved = UnsavedPagesNote(pages.unsavedPages(MemoSend->text8(), Cb_ShowHex->isChecked()));
+    const std::string unsaved = UnsavedPagesNote(pages_.unsavedPages(sendArea_->text8(), sendHexBox_->isChecked()));
     if (!unsaved.empty())
         question += "\r" + QString::fromStdString(unsaved);
     if (prompts().message(this, "Exit", question, MsgIcon::Question, MsgButtons::OkCancel) != MsgAnswer::Ok) {
@@ -563,7 +592,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
     }
     receive_.stop();
     stopSending();
-    Timer1->stop();
+    statusTimer_->stop();
     if (const CloseResult closed = link_.CloseByPortType(); closed.unsentBytes > 0)
         ShowMessage(this, "Exit", QString::fromStdString(Texts::UnsentBytes(closed.unsentBytes)), MsgIcon::Warning);
     event->accept();

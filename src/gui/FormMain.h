@@ -43,7 +43,7 @@ public:
     void setStatusDetail(const QString& text) override;
     void portConnected(bool parallel) override;
     void portConnectFailed() override;
-    bool receiveAreaShown() const override { return ReceiveAreaShown; }
+    bool receiveAreaShown() const override { return receiveAreaShown_; }
     void stopReceiveThread() override;
     void startReceiveThread() override;
     void DrainToReceiveArea() override;
@@ -52,70 +52,24 @@ public:
     // Every byte the receive area holds, and its view.
     const ReceiveLog& receiveLog() const { return receiveLog_; }
 
-    // Window state.
-    bool ReceiveAreaShown = false;
-    SendPageStore pages;
+    // What the user does, for code that drives the window (tests, screenshots).
+    // Shows the receive area (as "Show Receive Area" does) or hides it.
+    void showReceiveArea(bool shown);
+    // "&Print": sends the shown page.
+    void print();
+    // The send area's text in its current view, as the user typed it.
+    void setPageText(ByteView text);
+    ByteString pageText() const;
+    int currentPage() const { return pages_.CurrentPage; }
+    // Ticks "Hex Format" over the receive area.
+    void chooseReceiveHexView(bool hex);
 
-    // Menu items and toolbar buttons, by their designer names.
-    QAction* m_previous;
-    QAction* m_next;
-    QAction* m_open;
-    QAction* m_save;
-    QAction* m_saveAs;
-    QAction* m_exit;
-    QAction* m_portSet;
-    QAction* m_send;
-    QAction* m_restore;
-    QAction* m_checkSelf;
-    QAction* m_upgrade;
-    QAction* m_soh;
-    QAction* m_stx;
-    QAction* m_cr;
-    QAction* m_cut;
-    QAction* m_copy;
-    QAction* m_paste;
-    QAction* m_commonMode;  // "S&how Receive Area", a check item
-    QAction* m_statusBar;
-    QAction* m_setEeprom;
-    QAction* m_downLoad;
-    QAction* m_version;
-    QAction* m_queryFont;
-    QAction* m_queryLogo;
-    QAction* m_help;
-    QAction* m_about;
-    // The upper toolbar runs the menu's actions; these two have their own.
-    QAction* Bt_commmode;  // "Hide Receive Area": the same handler as m_commonMode
-    QAction* BT_rwMode;    // "Show Receive Area"
-    QToolButton* btnResert;
-    QToolButton* btnCheckSelf;
-    QToolButton* btnQueryVersion;
-    QToolButton* BtQurityZK;
-    QToolButton* BtQurityWT;
+protected:
+    void closeEvent(QCloseEvent* event) override;  // the close query
+    void resizeEvent(QResizeEvent* event) override;
 
-    // Send panel.
-    QWidget* Panel1;
-    QLabel* sendAreaLabel;
-    QCheckBox* Cb_ShowHex;
-    ByteTextEdit* MemoSend;
-    QLabel* controlCharacterLabel;
-    QPushButton* BtSOH;
-    QPushButton* BtSTX;
-    QPushButton* BtCR;
-    QLabel* showPage;
-    // Receive panel.
-    QWidget* Panel2;
-    QLabel* receiveAreaLabel;
-    QCheckBox* Cb_ShowHex1;
-    ByteTextEdit* MemoRecive;
-    QPushButton* Button9;        // "Clear"
-    QPushButton* B_ReceiveSave;  // "Save"
-    // Status bar panels 0 (port), 1 (detail) and 2 (time).
-    ElidedLabel* statusPort;
-    ElidedLabel* statusDetail;
-    QLabel* statusTime;
-    QTimer* Timer1;
-
-    // Handlers.
+private:
+    // Handlers, by the names of the controls they serve.
     void m_previousClick();
     void m_nextClick();
     void m_openClick();
@@ -138,14 +92,6 @@ public:
     void B_ReceiveSaveClick();
     void Timer1Timer();
 
-    // Moves what the receive thread has read into the receive area.
-    void appendReceived();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;  // the close query
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
     void buildActions();
     void buildMenus();
     void buildToolBars();
@@ -156,6 +102,8 @@ private:
     void applyLayout(bool receiveShown);
     void setWindowHeightForStatusBar();
 
+    // Moves what the receive thread has read into the receive area.
+    void appendReceived();
     void showPageText(const ByteString& text);
     void insertControlCharacter(const char* hex, const char* text);
     void appendToReceiveArea(ByteView bytes);
@@ -175,4 +123,67 @@ private:
     std::unique_ptr<Send_Thread> sendThread_;
     int sendGeneration_ = 0;  // tells a finished send from one that was stopped
     std::unique_ptr<MaintenanceCommands> maintenance_;
+
+    // Window state.
+    bool receiveAreaShown_ = false;
+    SendPageStore pages_;
+
+    // Menu items and toolbar buttons; each carries its designer name as its object name.
+    QAction* previousAction_;
+    QAction* nextAction_;
+    QAction* openAction_;
+    QAction* saveAction_;
+    QAction* saveAsAction_;
+    QAction* exitAction_;
+    QAction* portSetAction_;
+    QAction* printAction_;
+    QAction* restoreAction_;
+    QAction* testPageAction_;
+    QAction* upgradeAction_;
+    QAction* sohAction_;
+    QAction* stxAction_;
+    QAction* crAction_;
+    QAction* cutAction_;
+    QAction* copyAction_;
+    QAction* pasteAction_;
+    QAction* receiveAreaAction_;  // "S&how Receive Area", a check item
+    QAction* statusBarAction_;
+    QAction* eepromAction_;
+    QAction* downloadAction_;
+    QAction* versionAction_;
+    QAction* queryFontAction_;
+    QAction* queryBitmapAction_;
+    QAction* helpAction_;
+    QAction* aboutAction_;
+    // The upper toolbar runs the menu's actions; these two have their own.
+    QAction* hideReceiveAction_;  // "Hide Receive Area": the same handler as receiveAreaAction_
+    QAction* showReceiveAction_;  // "Show Receive Area"
+    QToolButton* restoreButton_;
+    QToolButton* testPageButton_;
+    QToolButton* versionButton_;
+    QToolButton* queryFontButton_;
+    QToolButton* queryBitmapButton_;
+
+    // Send panel.
+    QWidget* sendPanel_;
+    QLabel* sendAreaLabel_;
+    QCheckBox* sendHexBox_;
+    ByteTextEdit* sendArea_;
+    QLabel* controlCharacterLabel_;
+    QPushButton* sohButton_;
+    QPushButton* stxButton_;
+    QPushButton* crButton_;
+    QLabel* pageLabel_;
+    // Receive panel.
+    QWidget* receivePanel_;
+    QLabel* receiveAreaLabel_;
+    QCheckBox* receiveHexBox_;
+    ByteTextEdit* receiveArea_;
+    QPushButton* clearButton_;         // "Clear"
+    QPushButton* saveReceivedButton_;  // "Save"
+    // Status bar panels 0 (port), 1 (detail) and 2 (time).
+    ElidedLabel* portPanel_;
+    ElidedLabel* detailPanel_;
+    QLabel* timePanel_;
+    QTimer* statusTimer_;
 };

@@ -61,69 +61,69 @@ QFont MemoFont()
 
 void TMainForm::buildActions()
 {
-    m_previous = NewAction(this, "m_previous", "Previous");
-    m_next = NewAction(this, "m_next", "Next");
-    m_open = NewAction(this, "m_open", "&Open", QKeySequence("Ctrl+O"));
-    m_save = NewAction(this, "m_save", "&Save", QKeySequence("Ctrl+S"));
-    m_saveAs = NewAction(this, "m_saveAs", "Save As...");
-    m_exit = NewAction(this, "m_exit", "Exit", QKeySequence("Ctrl+Q"));
-    m_portSet = NewAction(this, "m_portSet", "Port S&et", QKeySequence("Ctrl+M"));
-    m_send = NewAction(this, "m_send", "&Print", QKeySequence("Ctrl+P"));
-    m_restore = NewAction(this, "m_restore", "&Restore Printer", QKeySequence("Ctrl+R"));
-    m_checkSelf = NewAction(this, "m_checkSelf", "Print Test Page");
-    m_upgrade = NewAction(this, "m_upgrade", "Upgrade Firmware ");
-    m_soh = NewAction(this, "m_soh", "SOH", QKeySequence("Ctrl+F1"));
-    m_stx = NewAction(this, "m_stx", "STX", QKeySequence("Ctrl+F2"));
-    m_cr = NewAction(this, "m_cr", "CR", QKeySequence("Ctrl+F3"));
-    m_cut = NewAction(this, "m_cut", "C&ut", QKeySequence("Ctrl+X"));
-    m_copy = NewAction(this, "m_copy", "&Copy", QKeySequence("Ctrl+C"));
-    m_paste = NewAction(this, "m_paste", "P&aste", QKeySequence("Ctrl+V"));
-    m_commonMode = NewAction(this, "m_commonMode", "S&how Receive Area", QKeySequence("Ctrl+G"));
-    m_commonMode->setCheckable(true);
-    m_statusBar = NewAction(this, "m_statusBar", "Show S&tatus Bar", QKeySequence("Ctrl+W"));
-    m_statusBar->setCheckable(true);
-    m_statusBar->setChecked(true);
-    m_setEeprom = NewAction(this, "m_setEeprom", "Config &EEPROM", QKeySequence("Ctrl+E"));
-    m_downLoad = NewAction(this, "m_downLoad", "&DownLoad", QKeySequence("Ctrl+D"));
-    m_version = NewAction(this, "m_version", FromText(QueryVersionCommand.caption));
-    m_queryFont = NewAction(this, "m_queryFont", FromText(QueryFontCommand.caption));
-    m_queryLogo = NewAction(this, "m_queryLogo", FromText(QueryBitmapCommand.caption));
-    m_help = NewAction(this, "m_help", "Help", QKeySequence(Qt::Key_F1));
-    m_about = NewAction(this, "m_about", "&About...");
+    previousAction_ = NewAction(this, "m_previous", "Previous");
+    nextAction_ = NewAction(this, "m_next", "Next");
+    openAction_ = NewAction(this, "m_open", "&Open", QKeySequence("Ctrl+O"));
+    saveAction_ = NewAction(this, "m_save", "&Save", QKeySequence("Ctrl+S"));
+    saveAsAction_ = NewAction(this, "m_saveAs", "Save As...");
+    exitAction_ = NewAction(this, "m_exit", "Exit", QKeySequence("Ctrl+Q"));
+    portSetAction_ = NewAction(this, "m_portSet", "Port S&et", QKeySequence("Ctrl+M"));
+    printAction_ = NewAction(this, "m_send", "&Print", QKeySequence("Ctrl+P"));
+    restoreAction_ = NewAction(this, "m_restore", "&Restore Printer", QKeySequence("Ctrl+R"));
+    testPageAction_ = NewAction(this, "m_checkSelf", "Print Test Page");
+    upgradeAction_ = NewAction(this, "m_upgrade", "Upgrade Firmware ");
+    sohAction_ = NewAction(this, "m_soh", "SOH", QKeySequence("Ctrl+F1"));
+    stxAction_ = NewAction(this, "m_stx", "STX", QKeySequence("Ctrl+F2"));
+    crAction_ = NewAction(this, "m_cr", "CR", QKeySequence("Ctrl+F3"));
+    cutAction_ = NewAction(this, "m_cut", "C&ut", QKeySequence("Ctrl+X"));
+    copyAction_ = NewAction(this, "m_copy", "&Copy", QKeySequence("Ctrl+C"));
+    pasteAction_ = NewAction(this, "m_paste", "P&aste", QKeySequence("Ctrl+V"));
+    receiveAreaAction_ = NewAction(this, "m_commonMode", "S&how Receive Area", QKeySequence("Ctrl+G"));
+    receiveAreaAction_->setCheckable(true);
+    statusBarAction_ = NewAction(this, "m_statusBar", "Show S&tatus Bar", QKeySequence("Ctrl+W"));
+    statusBarAction_->setCheckable(true);
+    statusBarAction_->setChecked(true);
+    eepromAction_ = NewAction(this, "m_setEeprom", "Config &EEPROM", QKeySequence("Ctrl+E"));
+    downloadAction_ = NewAction(this, "m_downLoad", "&DownLoad", QKeySequence("Ctrl+D"));
+    versionAction_ = NewAction(this, "m_version", FromText(QueryVersionCommand.caption));
+    queryFontAction_ = NewAction(this, "m_queryFont", FromText(QueryFontCommand.caption));
+    queryBitmapAction_ = NewAction(this, "m_queryLogo", FromText(QueryBitmapCommand.caption));
+    helpAction_ = NewAction(this, "m_help", "Help", QKeySequence(Qt::Key_F1));
+    aboutAction_ = NewAction(this, "m_about", "&About...");
 
-    Bt_commmode = NewAction(this, "Bt_commmode", "Hide Receive Area");
-    BT_rwMode = NewAction(this, "BT_rwMode", "Show Receive Area");
+    hideReceiveAction_ = NewAction(this, "Bt_commmode", "Hide Receive Area");
+    showReceiveAction_ = NewAction(this, "BT_rwMode", "Show Receive Area");
 }
 
 void TMainForm::buildMenus()
 {
     QMenu* file = menuBar()->addMenu("&File");
-    file->addActions({m_previous, m_next, m_open, m_save, m_saveAs});
+    file->addActions({previousAction_, nextAction_, openAction_, saveAction_, saveAsAction_});
     file->addSeparator();
-    file->addAction(m_exit);
+    file->addAction(exitAction_);
 
     QMenu* setting = menuBar()->addMenu("&Setting");
-    setting->addActions({m_portSet, m_send});
+    setting->addActions({portSetAction_, printAction_});
     setting->addSeparator();
-    setting->addActions({m_restore, m_checkSelf, m_upgrade});
+    setting->addActions({restoreAction_, testPageAction_, upgradeAction_});
     setting->addSeparator();
-    setting->addActions({m_soh, m_stx, m_cr});
+    setting->addActions({sohAction_, stxAction_, crAction_});
 
     QMenu* edit = menuBar()->addMenu("&Edit");
-    edit->addActions({m_cut, m_copy, m_paste});
+    edit->addActions({cutAction_, copyAction_, pasteAction_});
 
     QMenu* view = menuBar()->addMenu("&View");
-    view->addAction(m_commonMode);
+    view->addAction(receiveAreaAction_);
     view->addSeparator();
-    view->addAction(m_statusBar);
+    view->addAction(statusBarAction_);
 
     QMenu* tool = menuBar()->addMenu("&Tool");
-    tool->addActions({m_setEeprom, m_downLoad});
+    tool->addActions({eepromAction_, downloadAction_});
     tool->addSeparator();
-    tool->addActions({m_version, m_queryFont, m_queryLogo});
+    tool->addActions({versionAction_, queryFontAction_, queryBitmapAction_});
 
     QMenu* help = menuBar()->addMenu("&Help");
-    help->addActions({m_help, m_about});
+    help->addActions({helpAction_, aboutAction_});
 }
 
 void TMainForm::buildToolBars()
@@ -137,18 +137,18 @@ void TMainForm::buildToolBars()
         const char* hint;
     };
     const Button buttons[] = {
-        {m_previous, ToolbarGlyph::Previous, "Tb_previous", "Previous"},
-        {m_next, ToolbarGlyph::Next, "Tb_next", "Next"},
-        {m_open, ToolbarGlyph::Open, "Tb_open", "Open"},
-        {m_save, ToolbarGlyph::Save, "Tb_Save", "Save"},
+        {previousAction_, ToolbarGlyph::Previous, "Tb_previous", "Previous"},
+        {nextAction_, ToolbarGlyph::Next, "Tb_next", "Next"},
+        {openAction_, ToolbarGlyph::Open, "Tb_open", "Open"},
+        {saveAction_, ToolbarGlyph::Save, "Tb_Save", "Save"},
         {nullptr, {}, nullptr, nullptr},
-        {m_portSet, ToolbarGlyph::PortSet, "Tb_PortSet", Texts::PortSetTitle.data()},
-        {m_send, ToolbarGlyph::Print, "Tb_Send", "Print"},
-        {m_setEeprom, ToolbarGlyph::ConfigEeprom, "Tb_SetEEp", Texts::ConfigEepromCaption.data()},
-        {m_downLoad, ToolbarGlyph::DownLoad, "TbDownLoad", "DownLoad"},
+        {portSetAction_, ToolbarGlyph::PortSet, "Tb_PortSet", Texts::PortSetTitle.data()},
+        {printAction_, ToolbarGlyph::Print, "Tb_Send", "Print"},
+        {eepromAction_, ToolbarGlyph::ConfigEeprom, "Tb_SetEEp", Texts::ConfigEepromCaption.data()},
+        {downloadAction_, ToolbarGlyph::DownLoad, "TbDownLoad", "DownLoad"},
         {nullptr, {}, nullptr, nullptr},
-        {Bt_commmode, ToolbarGlyph::HideReceiveArea, "Bt_commmode", "Hide Receive Area"},
-        {BT_rwMode, ToolbarGlyph::ShowReceiveArea, "BT_rwMode", "Show Receive Area"},
+        {hideReceiveAction_, ToolbarGlyph::HideReceiveArea, "Bt_commmode", "Hide Receive Area"},
+        {showReceiveAction_, ToolbarGlyph::ShowReceiveArea, "BT_rwMode", "Show Receive Area"},
         {nullptr, {}, nullptr, nullptr},
     };
 
@@ -165,7 +165,7 @@ void TMainForm::buildToolBars()
         upper->addAction(b.action);
         upper->widgetForAction(b.action)->setObjectName(b.name);
     }
-    Bt_commmode->setVisible(false);
+    hideReceiveAction_->setVisible(false);
 
     addToolBarBreak();
     QToolBar* commands = addToolBar("Commands");
@@ -178,11 +178,11 @@ void TMainForm::buildToolBars()
         commands->addWidget(button);
         return button;
     };
-    btnResert = textButton("btnResert", "Restore Printer");
-    btnCheckSelf = textButton("btnCheckSelf", "Print Test Page");
-    btnQueryVersion = textButton("btnQueryVersion", QueryVersionCommand.caption.data());
-    BtQurityZK = textButton("BtQurityZK", QueryFontCommand.caption.data());
-    BtQurityWT = textButton("BtQurityWT", QueryBitmapCommand.caption.data());
+    restoreButton_ = textButton("btnResert", "Restore Printer");
+    testPageButton_ = textButton("btnCheckSelf", "Print Test Page");
+    versionButton_ = textButton("btnQueryVersion", QueryVersionCommand.caption.data());
+    queryFontButton_ = textButton("BtQurityZK", QueryFontCommand.caption.data());
+    queryBitmapButton_ = textButton("BtQurityWT", QueryBitmapCommand.caption.data());
 
     for (QToolBar* bar : {upper, commands}) {
         bar->setMovable(false);
@@ -193,58 +193,59 @@ void TMainForm::buildToolBars()
 
 void TMainForm::buildSendPanel()
 {
-    Panel1 = new QWidget;
-    Panel1->setObjectName("Panel1");
-    sendAreaLabel = new QLabel("Send Area:", Panel1);
-    sendAreaLabel->setGeometry(Margin, 4, 120, LabelHeight);
-    Cb_ShowHex = new QCheckBox("Hex Format", Panel1);
-    Cb_ShowHex->setObjectName("Cb_ShowHex");
-    Cb_ShowHex->setGeometry(ClientWidth - Margin - HexBoxWidth, 2, HexBoxWidth, 20);
-    MemoSend = new ByteTextEdit(Panel1);
-    MemoSend->setObjectName("MemoSend");
-    MemoSend->setFont(MemoFont());
-    MemoSend->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    controlCharacterLabel = new QLabel("Control Character:", Panel1);
-    BtSOH = new QPushButton("<SOH>", Panel1);
-    BtSOH->setObjectName("BtSOH");
-    BtSTX = new QPushButton("<STX>", Panel1);
-    BtSTX->setObjectName("BtSTX");
-    BtCR = new QPushButton("<CR>", Panel1);
-    BtCR->setObjectName("BtCR");
-    showPage = new QLabel(FirstPageLabel, Panel1);
-    showPage->setObjectName("showPage");
-    for (QPushButton* b : {BtSOH, BtSTX, BtCR})
+    sendPanel_ = new QWidget;
+    sendPanel_->setObjectName("Panel1");
+    sendAreaLabel_ = new QLabel("Send Area:", sendPanel_);
+    sendAreaLabel_->setGeometry(Margin, 4, 120, LabelHeight);
+    sendHexBox_ = new QCheckBox("Hex Format", sendPanel_);
+    sendHexBox_->setObjectName("Cb_ShowHex");
+    sendHexBox_->setGeometry(ClientWidth - Margin - HexBoxWidth, 2, HexBoxWidth, 20);
+    sendArea_ = new ByteTextEdit(sendPanel_);
+    sendArea_->setObjectName("MemoSend");
+    sendArea_->setFont(MemoFont());
+    sendArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    controlCharacterLabel_ = new QLabel("Control Character:", sendPanel_);
+    controlCharacterLabel_->setObjectName("controlCharacterLabel");
+    sohButton_ = new QPushButton("<SOH>", sendPanel_);
+    sohButton_->setObjectName("BtSOH");
+    stxButton_ = new QPushButton("<STX>", sendPanel_);
+    stxButton_->setObjectName("BtSTX");
+    crButton_ = new QPushButton("<CR>", sendPanel_);
+    crButton_->setObjectName("BtCR");
+    pageLabel_ = new QLabel(FirstPageLabel, sendPanel_);
+    pageLabel_->setObjectName("showPage");
+    for (QPushButton* b : {sohButton_, stxButton_, crButton_})
         b->setFocusPolicy(Qt::NoFocus);  // the caret stays where the byte goes
 }
 
 void TMainForm::buildReceivePanel()
 {
-    Panel2 = new QWidget;
-    Panel2->setObjectName("Panel2");
-    receiveAreaLabel = new QLabel("Receive Area:");
-    Cb_ShowHex1 = new QCheckBox("Hex Format");
-    Cb_ShowHex1->setObjectName("Cb_ShowHex1");
-    Cb_ShowHex1->setFixedWidth(HexBoxWidth);
-    MemoRecive = new ByteTextEdit;
-    MemoRecive->setObjectName("MemoRecive");
-    MemoRecive->setFont(MemoFont());
-    MemoRecive->setReadOnly(true);
-    MemoRecive->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Button9 = new QPushButton("Clear");
-    Button9->setObjectName("Button9");
-    B_ReceiveSave = new QPushButton("Save");
-    B_ReceiveSave->setObjectName("B_ReceiveSave");
+    receivePanel_ = new QWidget;
+    receivePanel_->setObjectName("Panel2");
+    receiveAreaLabel_ = new QLabel("Receive Area:");
+    receiveHexBox_ = new QCheckBox("Hex Format");
+    receiveHexBox_->setObjectName("Cb_ShowHex1");
+    receiveHexBox_->setFixedWidth(HexBoxWidth);
+    receiveArea_ = new ByteTextEdit;
+    receiveArea_->setObjectName("MemoRecive");
+    receiveArea_->setFont(MemoFont());
+    receiveArea_->setReadOnly(true);
+    receiveArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    clearButton_ = new QPushButton("Clear");
+    clearButton_->setObjectName("Button9");
+    saveReceivedButton_ = new QPushButton("Save");
+    saveReceivedButton_->setObjectName("B_ReceiveSave");
 
     // The receive panel takes what the send panel leaves, so its controls
     // follow its size rather than fixed places.
-    auto* grid = new QGridLayout(Panel2);
+    auto* grid = new QGridLayout(receivePanel_);
     grid->setContentsMargins(Margin, 4, Margin, 4);
     grid->setVerticalSpacing(3);
-    grid->addWidget(receiveAreaLabel, 0, 0);
-    grid->addWidget(Cb_ShowHex1, 0, 2, 1, 2, Qt::AlignRight);
-    grid->addWidget(MemoRecive, 1, 0, 1, 4);
-    grid->addWidget(Button9, 2, 2);
-    grid->addWidget(B_ReceiveSave, 2, 3);
+    grid->addWidget(receiveAreaLabel_, 0, 0);
+    grid->addWidget(receiveHexBox_, 0, 2, 1, 2, Qt::AlignRight);
+    grid->addWidget(receiveArea_, 1, 0, 1, 4);
+    grid->addWidget(clearButton_, 2, 2);
+    grid->addWidget(saveReceivedButton_, 2, 3);
     grid->setColumnStretch(1, 1);
 }
 
@@ -258,15 +259,15 @@ void TMainForm::buildStatusBar()
         label->setMinimumWidth(minimumWidth);
         statusBar()->addWidget(label, stretch);
     };
-    panel(statusPort, "statusPort", 150, 3);
-    panel(statusDetail, "statusDetail", 0, 2);
-    statusTime = new QLabel;
-    statusTime->setObjectName("statusTime");
-    statusBar()->addPermanentWidget(statusTime);
-    statusTime->setMinimumWidth(statusTime->fontMetrics().horizontalAdvance("  Time: 00:00:00") + 8);
+    panel(portPanel_, "statusPort", 150, 3);
+    panel(detailPanel_, "statusDetail", 0, 2);
+    timePanel_ = new QLabel;
+    timePanel_->setObjectName("statusTime");
+    statusBar()->addPermanentWidget(timePanel_);
+    timePanel_->setMinimumWidth(timePanel_->fontMetrics().horizontalAdvance("  Time: 00:00:00") + 8);
     statusBar()->setObjectName("MainStatusBar");
     statusBar()->setSizeGripEnabled(false);
-    statusPort->setText(FromText(Texts::PortNameLabel));
+    portPanel_->setText(FromText(Texts::PortNameLabel));
 }
 
 void TMainForm::applyLayout(bool receiveShown)
@@ -278,22 +279,22 @@ void TMainForm::applyLayout(bool receiveShown)
     const int sendExtra = receiveShown ? extraHeight / 2 : extraHeight;
     const SendPanelLayout& l = receiveShown ? ShownReceiveLayout : HiddenReceiveLayout;
     const int panelHeight = l.panelHeight > 0 ? l.panelHeight + sendExtra : 0;
-    Panel1->setMinimumHeight(panelHeight);
-    Panel1->setMaximumHeight(panelHeight > 0 ? panelHeight : QWIDGETSIZE_MAX);
-    Panel2->setVisible(receiveShown);
+    sendPanel_->setMinimumHeight(panelHeight);
+    sendPanel_->setMaximumHeight(panelHeight > 0 ? panelHeight : QWIDGETSIZE_MAX);
+    receivePanel_->setVisible(receiveShown);
 
     const int clientWidth = ClientWidth + extraWidth;
-    Cb_ShowHex->move(clientWidth - Margin - HexBoxWidth, Cb_ShowHex->y());
-    MemoSend->setGeometry(Margin, l.memoTop, clientWidth - 2 * Margin, l.memoHeight + sendExtra);
+    sendHexBox_->move(clientWidth - Margin - HexBoxWidth, sendHexBox_->y());
+    sendArea_->setGeometry(Margin, l.memoTop, clientWidth - 2 * Margin, l.memoHeight + sendExtra);
     const int buttonsTop = l.buttonsTop + sendExtra;
     const int labelsTop = l.labelsTop + sendExtra;
-    controlCharacterLabel->setGeometry(Margin, labelsTop, 110, LabelHeight);
+    controlCharacterLabel_->setGeometry(Margin, labelsTop, 110, LabelHeight);
     int left = Margin + 115;
-    for (QPushButton* b : {BtSOH, BtSTX, BtCR}) {
+    for (QPushButton* b : {sohButton_, stxButton_, crButton_}) {
         b->setGeometry(left, buttonsTop, ButtonWidth, ButtonHeight);
         left += ButtonWidth + 6;
     }
-    showPage->setGeometry(PageLabelLeft + extraWidth, labelsTop, ClientWidth - PageLabelLeft - Margin, LabelHeight);
+    pageLabel_->setGeometry(PageLabelLeft + extraWidth, labelsTop, ClientWidth - PageLabelLeft - Margin, LabelHeight);
 }
 
 void TMainForm::setWindowHeightForStatusBar()
@@ -302,7 +303,7 @@ void TMainForm::setWindowHeightForStatusBar()
     // the status bar and 520 without it, whatever height the style gives the
     // bar itself; a larger window keeps its extra room.
     const int extraHeight = std::max(0, height() - minimumHeight());
-    const int smallest = menuBar()->sizeHint().height() + ClientHeight - (m_statusBar->isChecked() ? 0 : StatusBarRoom);
+    const int smallest = menuBar()->sizeHint().height() + ClientHeight - (statusBarAction_->isChecked() ? 0 : StatusBarRoom);
     setMinimumSize(ClientWidth, smallest);
     if (!isMaximized() && !isFullScreen())
         resize(std::max(width(), ClientWidth), smallest + extraHeight);
@@ -311,5 +312,5 @@ void TMainForm::setWindowHeightForStatusBar()
 void TMainForm::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    applyLayout(ReceiveAreaShown);
+    applyLayout(receiveAreaShown_);
 }

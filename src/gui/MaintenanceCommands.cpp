@@ -20,12 +20,12 @@ QString captionOf(const MaintenanceCommand& command)
 
 } // namespace
 
-MaintenanceCommands::MaintenanceCommands(PortLink& link, MainWindowHost& host, QWidget* btnResert,
+MaintenanceCommands::MaintenanceCommands(PortLink& link, MainWindowHost& host, QWidget* restoreButton,
                                          std::function<void()> downLoadAction)
     : waiter([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); })
     , link_(link)
     , host_(host)
-    , btnResert_(btnResert)
+    , restoreButton_(restoreButton)
     , downLoadAction_(std::move(downLoadAction))
 {
 }
@@ -48,8 +48,8 @@ void MaintenanceCommands::present(const MaintenanceCommand& command, const Outco
 void MaintenanceCommands::btnResertClick()
 {
     auto enableButton = [this](bool on) {
-        if (btnResert_)
-            btnResert_->setEnabled(on);
+        if (restoreButton_)
+            restoreButton_->setEnabled(on);
     };
     if (link_.PortOpen)
         enableButton(false);

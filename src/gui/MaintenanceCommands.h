@@ -15,9 +15,10 @@ struct MaintenanceCommand;
 
 class MaintenanceCommands final : private PrinterHost {
 public:
-    // `btnResert` is disabled while a restore runs (may be null).  `downLoadAction`
-    // is the main window's "&DownLoad" action, run after the upgrade command.
-    MaintenanceCommands(PortLink& link, MainWindowHost& host, QWidget* btnResert,
+    // `restoreButton` ("Restore Printer") is disabled while a restore runs (may
+    // be null).  `downLoadAction` is the main window's "&DownLoad" action, run
+    // after the upgrade command.
+    MaintenanceCommands(PortLink& link, MainWindowHost& host, QWidget* restoreButton,
                         std::function<void()> downLoadAction);
 
     void btnResertClick();         // "&Restore Printer" (Ctrl+R), "Restore Printer"
@@ -43,6 +44,6 @@ private:
 
     PortLink& link_;
     MainWindowHost& host_;
-    QWidget* btnResert_;
+    QWidget* restoreButton_;
     std::function<void()> downLoadAction_;
 };

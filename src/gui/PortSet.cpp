@@ -65,9 +65,10 @@ const QString Caption = fromView(Texts::PortSetCaption);
 const QString PortNamePrefix = fromView(Texts::PortNamePrefix);
 
 template <size_t N>
-QComboBox* choiceBox(const SerialChoice (&choices)[N], int initial)
+QComboBox* choiceBox(const char* name, const SerialChoice (&choices)[N], int initial)
 {
     auto* box = new QComboBox;
+    box->setObjectName(name);
     for (const auto& c : choices)
         box->addItem(fromView(c.item));
     box->setCurrentIndex(initial);
@@ -92,96 +93,108 @@ TSetPort::TSetPort(PortLink& link, PortSetState& state, MainWindowHost& host, QW
     setWindowTitle(FromText(Texts::PortSetTitle));
     buildLayout();
 
-    RbCom->setChecked(true);
-    RbUSB->setEnabled(false);
-    RbUSB_PrinterMode->setEnabled(false);
-    RbUSB_PrinterMode->hide();
-    CbUSBName->setEnabled(false);
-    networkBox->setEnabled(false);
-    CbTestSuccess->setChecked(true);
+    comRadio_->setChecked(true);
+    usbApiRadio_->setEnabled(false);
+    usbPrinterRadio_->setEnabled(false);
+    usbPrinterRadio_->hide();
+    usbNameBox_->setEnabled(false);
+    networkBox_->setEnabled(false);
+    testBox_->setChecked(true);
 
     for (int32_t type = 0; type < PortKinds; ++type)
         connect(radioFor(type), &QRadioButton::toggled, this, [this, type](bool on) {
             if (on)
                 runClickHandler(type);
         });
-    connect(EtUsbIds, &QLineEdit::editingFinished, this, &TSetPort::EtUsbIdsEditingFinished);
-    connect(CbConnect, &QPushButton::clicked, this, &TSetPort::CbConnectClick);
-    connect(BitBtn2, &QPushButton::clicked, this, &TSetPort::BitBtn2Click);
+    connect(usbIdsEdit_, &QLineEdit::editingFinished, this, &TSetPort::EtUsbIdsEditingFinished);
+    connect(okButton_, &QPushButton::clicked, this, &TSetPort::CbConnectClick);
+    connect(cancelButton_, &QPushButton::clicked, this, &TSetPort::BitBtn2Click);
 }
 
 void TSetPort::buildLayout()
 {
-    RbCom = new QRadioButton("COM");
-    RbLpt = new QRadioButton("LPT");
-    RbUSB = new QRadioButton("USB");
-    RbUSB_PrinterMode = new QRadioButton("USB");
-    RbNetwork = new QRadioButton("Network");
-    RbNetwork->setObjectName("RbNetwork");
+    comRadio_ = new QRadioButton("COM");
+    comRadio_->setObjectName("RbCom");
+    lptRadio_ = new QRadioButton("LPT");
+    lptRadio_->setObjectName("RbLpt");
+    usbApiRadio_ = new QRadioButton("USB");
+    usbApiRadio_->setObjectName("RbUSB");
+    usbPrinterRadio_ = new QRadioButton("USB");
+    usbPrinterRadio_->setObjectName("RbUSB_PrinterMode");
+    networkRadio_ = new QRadioButton("Network");
+    networkRadio_->setObjectName("RbNetwork");
     auto* radios = new QGridLayout;
-    radios->addWidget(RbCom, 0, 0);
-    radios->addWidget(RbLpt, 0, 1);
-    radios->addWidget(RbUSB, 0, 2);  // the two USB modes share one place
-    radios->addWidget(RbUSB_PrinterMode, 0, 2);
-    radios->addWidget(RbNetwork, 0, 3);
+    radios->addWidget(comRadio_, 0, 0);
+    radios->addWidget(lptRadio_, 0, 1);
+    radios->addWidget(usbApiRadio_, 0, 2);  // the two USB modes share one place
+    radios->addWidget(usbPrinterRadio_, 0, 2);
+    radios->addWidget(networkRadio_, 0, 3);
 
-    CbPortName = new QComboBox;
-    CbPortName->setEditable(true);
-    CbPortName->setInsertPolicy(QComboBox::NoInsert);
-    CbPortName->setMinimumContentsLength(16);
-    CbPortName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    serialNameBox_ = new QComboBox;
+    serialNameBox_->setObjectName("CbPortName");
+    serialNameBox_->setEditable(true);
+    serialNameBox_->setInsertPolicy(QComboBox::NoInsert);
+    serialNameBox_->setMinimumContentsLength(16);
+    serialNameBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     for (const auto& name : ComNameItems())
-        CbPortName->addItem(fromStd(name));
+        serialNameBox_->addItem(fromStd(name));
     for (const auto& device : ListSerialDevices())
-        CbPortName->addItem(fromStd(device));
-    CbPortName->setCurrentIndex(0);
-    CbPortName->setToolTip("A COM name (COM1 is /dev/ttyS0) or the path of a serial device");
-    CbBaud = choiceBox(BaudChoices, DefaultBaudIndex);
-    CbDataBit = choiceBox(DataBitChoices, DefaultDataBitIndex);
-    CbStopBit = choiceBox(StopBitChoices, DefaultStopBitIndex);
-    CbParity = choiceBox(ParityChoices, DefaultParityIndex);
-    CbFlowControl = choiceBox(FlowControlChoices, DefaultFlowControlIndex);
+        serialNameBox_->addItem(fromStd(device));
+    serialNameBox_->setCurrentIndex(0);
+    serialNameBox_->setToolTip("A COM name (COM1 is /dev/ttyS0) or the path of a serial device");
+    baudBox_ = choiceBox("CbBaud", BaudChoices, DefaultBaudIndex);
+    dataBitsBox_ = choiceBox("CbDataBit", DataBitChoices, DefaultDataBitIndex);
+    stopBitsBox_ = choiceBox("CbStopBit", StopBitChoices, DefaultStopBitIndex);
+    parityBox_ = choiceBox("CbParity", ParityChoices, DefaultParityIndex);
+    flowControlBox_ = choiceBox("CbFlowControl", FlowControlChoices, DefaultFlowControlIndex);
     auto* comGroup = new QGroupBox("COM Setting");
     auto* comForm = new QFormLayout(comGroup);
-    comForm->addRow("Port name:", CbPortName);
-    comForm->addRow("Bits per second:", CbBaud);
-    comForm->addRow("Data bits:", CbDataBit);
-    comForm->addRow("Stop bits:", CbStopBit);
-    comForm->addRow("Parity:", CbParity);
-    comForm->addRow("Flow control:", CbFlowControl);
+    comForm->addRow("Port name:", serialNameBox_);
+    comForm->addRow("Bits per second:", baudBox_);
+    comForm->addRow("Data bits:", dataBitsBox_);
+    comForm->addRow("Stop bits:", stopBitsBox_);
+    comForm->addRow("Parity:", parityBox_);
+    comForm->addRow("Flow control:", flowControlBox_);
 
-    CbLptName = new QComboBox;
+    lptNameBox_ = new QComboBox;
+    lptNameBox_->setObjectName("CbLptName");
     for (const auto& lpt : LptChoices)
-        CbLptName->addItem(fromView(lpt.item));
+        lptNameBox_->addItem(fromView(lpt.item));
     auto* lptGroup = new QGroupBox("LPT Setting");
-    (new QFormLayout(lptGroup))->addRow(FromText(Texts::PortNameLabel), CbLptName);
+    (new QFormLayout(lptGroup))->addRow(FromText(Texts::PortNameLabel), lptNameBox_);
 
-    CbUSBName = new QComboBox;
-    EtUsbIds = new QLineEdit;
-    EtUsbIds->setPlaceholderText("VID:PID, ...");
-    EtUsbIds->setToolTip("Vendor-specific USB devices to count as printers, as lsusb shows their ids "
-                         "(1234:5678), separated by commas. Printer-class devices need no entry.");
+    usbNameBox_ = new QComboBox;
+    usbNameBox_->setObjectName("CbUSBName");
+    usbIdsEdit_ = new QLineEdit;
+    usbIdsEdit_->setObjectName("EtUsbIds");
+    usbIdsEdit_->setPlaceholderText("VID:PID, ...");
+    usbIdsEdit_->setToolTip("Vendor-specific USB devices to count as printers, as lsusb shows their ids "
+                            "(1234:5678), separated by commas. Printer-class devices need no entry.");
     auto* usbGroup = new QGroupBox("USB Setting");
     auto* usbForm = new QFormLayout(usbGroup);
-    usbForm->addRow(FromText(Texts::PortNameLabel), CbUSBName);
-    usbForm->addRow("Vendor devices:", EtUsbIds);
+    usbForm->addRow(FromText(Texts::PortNameLabel), usbNameBox_);
+    usbForm->addRow("Vendor devices:", usbIdsEdit_);
 
-    networkBox = new NetworkPortBox;
+    networkBox_ = new NetworkPortBox;
+    networkBox_->setObjectName("networkBox");
 
-    CbTestSuccess = new QCheckBox("Communication test");
-    CbConnect = new QPushButton("OK");
-    CbConnect->setDefault(true);
-    BitBtn2 = new QPushButton("Cancel");
+    testBox_ = new QCheckBox("Communication test");
+    testBox_->setObjectName("CbTestSuccess");
+    okButton_ = new QPushButton("OK");
+    okButton_->setObjectName("CbConnect");
+    okButton_->setDefault(true);
+    cancelButton_ = new QPushButton("Cancel");
+    cancelButton_->setObjectName("BitBtn2");
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(CbConnect);
-    buttons->addWidget(BitBtn2);
+    buttons->addWidget(okButton_);
+    buttons->addWidget(cancelButton_);
 
     auto* side = new QVBoxLayout;
     side->addWidget(lptGroup);
     side->addWidget(usbGroup);
-    side->addWidget(networkBox);
-    side->addWidget(CbTestSuccess);
+    side->addWidget(networkBox_);
+    side->addWidget(testBox_);
     side->addStretch();
     auto* groups = new QHBoxLayout;
     groups->addWidget(comGroup);
@@ -198,14 +211,14 @@ void TSetPort::setBoxesFor(int32_t dialogPortType)
 {
     state_.DialogPortType = dialogPortType;
     const bool serial = dialogPortType == PortSerial;
-    for (QWidget* box : {static_cast<QWidget*>(CbPortName), static_cast<QWidget*>(CbBaud),
-                         static_cast<QWidget*>(CbDataBit), static_cast<QWidget*>(CbStopBit),
-                         static_cast<QWidget*>(CbParity), static_cast<QWidget*>(CbFlowControl)})
+    for (QWidget* box : {static_cast<QWidget*>(serialNameBox_), static_cast<QWidget*>(baudBox_),
+                         static_cast<QWidget*>(dataBitsBox_), static_cast<QWidget*>(stopBitsBox_),
+                         static_cast<QWidget*>(parityBox_), static_cast<QWidget*>(flowControlBox_)})
         box->setEnabled(serial);
-    CbLptName->setEnabled(dialogPortType == PortParallel);
-    CbUSBName->setEnabled(dialogPortType == PortUsbApi || dialogPortType == PortUsbPrinter);
-    networkBox->setEnabled(dialogPortType == PortNetwork);
-    CbTestSuccess->setEnabled(serial || dialogPortType == PortNetwork);
+    lptNameBox_->setEnabled(dialogPortType == PortParallel);
+    usbNameBox_->setEnabled(dialogPortType == PortUsbApi || dialogPortType == PortUsbPrinter);
+    networkBox_->setEnabled(dialogPortType == PortNetwork);
+    testBox_->setEnabled(serial || dialogPortType == PortNetwork);
 }
 
 void TSetPort::RbComClick() { setBoxesFor(PortSerial); }
@@ -216,12 +229,12 @@ void TSetPort::RbNetworkClick() { setBoxesFor(PortNetwork); }
 void TSetPort::RbUSB_PrinterModeClick()
 {
     setBoxesFor(PortUsbPrinter);
-    CbConnect->setEnabled(true);
+    okButton_->setEnabled(true);
 }
 
 QRadioButton* TSetPort::radioFor(int32_t portType) const
 {
-    QRadioButton* const byType[] = {RbCom, RbLpt, RbUSB, RbUSB_PrinterMode, RbNetwork};
+    QRadioButton* const byType[] = {comRadio_, lptRadio_, usbApiRadio_, usbPrinterRadio_, networkRadio_};
     return byType[portType];
 }
 
@@ -258,7 +271,7 @@ void TSetPort::showEvent(QShowEvent* event)
 
 void TSetPort::FormShow()
 {
-    CbLptName->setEnabled(false);
+    lptNameBox_->setEnabled(false);
     const int32_t portType = link_.PortType;
     // The open connection, else the last one that succeeded (only offered).
     const RememberedConnection open{portType, state_.ComDisplayName, state_.SavedDialogSettings};
@@ -266,25 +279,25 @@ void TSetPort::FormShow()
                                         : state_.LastConnection ? &*state_.LastConnection : nullptr;
     const SavedPortSettings& saved = offered ? offered->settings : state_.SavedDialogSettings;
     if (offered) {
-        CbPortName->setCurrentText(offered->serialName.empty() ? QStringLiteral("COM1")
+        serialNameBox_->setCurrentText(offered->serialName.empty() ? QStringLiteral("COM1")
                                                                : fromStd(offered->serialName));
-        CbBaud->setCurrentIndex(saved.baudIndex);
-        CbDataBit->setCurrentIndex(saved.dataBitIndex);
-        CbStopBit->setCurrentIndex(saved.stopBitIndex);
-        CbFlowControl->setCurrentIndex(saved.flowControlIndex);
-        CbParity->setCurrentIndex(saved.parityIndex);
-        CbLptName->setCurrentIndex(saved.lptIndex);
+        baudBox_->setCurrentIndex(saved.baudIndex);
+        dataBitsBox_->setCurrentIndex(saved.dataBitIndex);
+        stopBitsBox_->setCurrentIndex(saved.stopBitIndex);
+        flowControlBox_->setCurrentIndex(saved.flowControlIndex);
+        parityBox_->setCurrentIndex(saved.parityIndex);
+        lptNameBox_->setCurrentIndex(saved.lptIndex);
         if (offered->portType >= PortSerial && offered->portType < PortKinds)
             selectRadio(offered->portType);
-        CbTestSuccess->setChecked(saved.communicationTest);
+        testBox_->setChecked(saved.communicationTest);
     } else {
-        CbBaud->setCurrentIndex(DefaultBaudIndex);
+        baudBox_->setCurrentIndex(DefaultBaudIndex);
     }
-    networkBox->setAddress(saved.networkHost, saved.networkPort);
+    networkBox_->setAddress(saved.networkHost, saved.networkPort);
 
     QString bad;
     const std::vector<UsbDeviceId> allowed = ParseUsbIds(UserSettings().value(AllowedUsbIdsKey).toString(), bad);
-    EtUsbIds->setText(UsbIdsText(allowed));
+    usbIdsEdit_->setText(UsbIdsText(allowed));
     link_.usbApi().setAllowedVendorDevices(allowed);
     showUsbChoices();
 }
@@ -294,51 +307,51 @@ void TSetPort::showUsbChoices()
     const int32_t portType = link_.PortType;
     const bool usbMode = portType == PortUsbApi || portType == PortUsbPrinter;
     if (initUSB()) {
-        RbUSB->setVisible(true);
-        RbUSB->setEnabled(true);
+        usbApiRadio_->setVisible(true);
+        usbApiRadio_->setEnabled(true);
         if (usbMode)
-            RbUSB->setChecked(true);
+            usbApiRadio_->setChecked(true);
         return;
     }
 
-    RbUSB->hide();
-    RbUSB->setEnabled(false);
+    usbApiRadio_->hide();
+    usbApiRadio_->setEnabled(false);
     const int32_t printers = link_.usbPrinter().count();
     if (printers > 0) {
         for (int32_t n = 1; n <= printers; ++n)
-            CbUSBName->addItem(QString::number(n));
-        RbUSB_PrinterMode->setVisible(true);
-        RbUSB_PrinterMode->setEnabled(true);
+            usbNameBox_->addItem(QString::number(n));
+        usbPrinterRadio_->setVisible(true);
+        usbPrinterRadio_->setEnabled(true);
         if (usbMode)
-            RbUSB_PrinterMode->setChecked(true);
+            usbPrinterRadio_->setChecked(true);
     } else {
-        RbUSB_PrinterMode->hide();
-        RbUSB_PrinterMode->setEnabled(false);
-        RbUSB->show();
+        usbPrinterRadio_->hide();
+        usbPrinterRadio_->setEnabled(false);
+        usbApiRadio_->show();
         if (portType == PortUsbApi)
-            RbUSB->setChecked(true);
+            usbApiRadio_->setChecked(true);
         if (portType == PortUsbPrinter) {
-            RbUSB_PrinterMode->setChecked(true);
-            RbUSB->hide();
-            RbUSB_PrinterMode->show();
+            usbPrinterRadio_->setChecked(true);
+            usbApiRadio_->hide();
+            usbPrinterRadio_->show();
         }
-        CbUSBName->setEnabled(false);
+        usbNameBox_->setEnabled(false);
     }
     // A saved entry that is gone now falls back to the first, like an unsaved one.
     const int usbIndex = state_.SavedDialogSettings.usbIndex;
-    CbUSBName->setCurrentIndex(usbIndex >= 0 && usbIndex < CbUSBName->count() ? usbIndex : 0);
+    usbNameBox_->setCurrentIndex(usbIndex >= 0 && usbIndex < usbNameBox_->count() ? usbIndex : 0);
 }
 
 void TSetPort::EtUsbIdsEditingFinished()
 {
     QString bad;
-    std::vector<UsbDeviceId> ids = ParseUsbIds(EtUsbIds->text(), bad);
+    std::vector<UsbDeviceId> ids = ParseUsbIds(usbIdsEdit_->text(), bad);
     if (!bad.isEmpty()) {
         ShowMessage(this, Caption, "Not a USB device id (VID:PID, for example 1234:5678): " + bad, MsgIcon::Error);
         return;
     }
-    EtUsbIds->setText(UsbIdsText(ids));
-    UserSettings().setValue(AllowedUsbIdsKey, EtUsbIds->text());
+    usbIdsEdit_->setText(UsbIdsText(ids));
+    UserSettings().setValue(AllowedUsbIdsKey, usbIdsEdit_->text());
     link_.usbApi().setAllowedVendorDevices(std::move(ids));
     showUsbChoices();
 }
@@ -346,8 +359,8 @@ void TSetPort::EtUsbIdsEditingFinished()
 std::string TSetPort::chosenUsbEntry() const
 {
     // API-mode entries carry their name beside the text they show.
-    const QVariant name = CbUSBName->currentData();
-    return (name.isValid() ? name.toString() : CbUSBName->currentText()).toStdString();
+    const QVariant name = usbNameBox_->currentData();
+    return (name.isValid() ? name.toString() : usbNameBox_->currentText()).toStdString();
 }
 
 bool TSetPort::initUSB()
@@ -356,16 +369,16 @@ bool TSetPort::initUSB()
         // PortOpen stays true: Cancel reopens this connection.
         link_.Close(PortUsbApi);
     }
-    CbUSBName->clear();
+    usbNameBox_->clear();
     // Each entry shows what the printer calls itself; the entry's name stays "DUVUD-N".
     for (const UsbApiDevice& device : link_.usbApi().list()) {
         const QString entry = fromStd(UsbApiEntryName(device.index));
         const std::string description = UsbDeviceDescription(device);
-        CbUSBName->addItem(description.empty() ? entry : entry + " (" + fromStd(description) + ")", entry);
+        usbNameBox_->addItem(description.empty() ? entry : entry + " (" + fromStd(description) + ")", entry);
     }
-    if (CbUSBName->count() == 0)
+    if (usbNameBox_->count() == 0)
         return false;
-    CbUSBName->setCurrentIndex(0);
+    usbNameBox_->setCurrentIndex(0);
     return true;
 }
 
@@ -376,7 +389,7 @@ void TSetPort::CbConnectClick()
             state_.DialogPortType = type;
             break;
         }
-    CbConnect->setEnabled(false);
+    okButton_->setEnabled(false);
     host_.setStatusDetail(QString());
     if (const uint64_t unsent = ClosePresentConnection(link_); unsent > 0)
         ShowMessage(this, Caption, fromStd(Texts::UnsentBytes(unsent)), MsgIcon::Warning);
@@ -388,7 +401,7 @@ void TSetPort::CbConnectClick()
 
     if (attempt == Attempt::Failed) {
         link_.PortOpen = false;
-        CbConnect->setEnabled(true);
+        okButton_->setEnabled(true);
         return;
     }
     if (attempt == Attempt::VerdictSuccess) {
@@ -405,7 +418,7 @@ void TSetPort::CbConnectClick()
         state_.LastConnection = RememberedConnection{link_.PortType, state_.ComDisplayName, state_.SavedDialogSettings};
         StoreLastConnection(*state_.LastConnection);
     }
-    CbConnect->setEnabled(true);
+    okButton_->setEnabled(true);
 }
 
 PortChoice TSetPort::serialChoice(const SerialTarget& target) const
@@ -414,10 +427,10 @@ PortChoice TSetPort::serialChoice(const SerialTarget& target) const
     choice.type = PortSerial;
     choice.address = target.device;
     choice.displayName = target.displayName;
-    choice.serial = {codeOf(BaudChoices, CbBaud), static_cast<uint8_t>(codeOf(DataBitChoices, CbDataBit)),
-                     static_cast<uint8_t>(codeOf(ParityChoices, CbParity)), codeOf(FlowControlChoices, CbFlowControl),
-                     codeOf(StopBitChoices, CbStopBit)};
-    choice.communicationTest = CbTestSuccess->isChecked();
+    choice.serial = {codeOf(BaudChoices, baudBox_), static_cast<uint8_t>(codeOf(DataBitChoices, dataBitsBox_)),
+                     static_cast<uint8_t>(codeOf(ParityChoices, parityBox_)), codeOf(FlowControlChoices, flowControlBox_),
+                     codeOf(StopBitChoices, stopBitsBox_)};
+    choice.communicationTest = testBox_->isChecked();
     return choice;
 }
 
@@ -428,7 +441,7 @@ std::optional<PortChoice> TSetPort::chosenPort()
     choice.communicationTest = false;
     switch (state_.DialogPortType) {
     case PortSerial: {
-        const auto target = ResolveSerialPortName(CbPortName->currentText().toStdString());
+        const auto target = ResolveSerialPortName(serialNameBox_->currentText().toStdString());
         if (!target) {
             ShowMessage(this, Caption, fromView(Texts::BadPortName), MsgIcon::Error);
             return std::nullopt;
@@ -436,7 +449,7 @@ std::optional<PortChoice> TSetPort::chosenPort()
         return serialChoice(*target);
     }
     case PortParallel: {
-        const LptChoice& lpt = LptChoiceFor(CbLptName->currentText().toStdString());
+        const LptChoice& lpt = LptChoiceFor(lptNameBox_->currentText().toStdString());
         state_.PortName = lpt.portName;
         choice.lptBase = lpt.base;
         choice.displayName = lpt.portName;
@@ -448,16 +461,16 @@ std::optional<PortChoice> TSetPort::chosenPort()
         if (state_.UsbEntryName.empty())
             return std::nullopt;
         choice.usbNumber = state_.DialogPortType == PortUsbApi ? UsbApiIndexOf(state_.UsbEntryName)
-                                                               : CbUSBName->currentIndex() + 1;
+                                                               : usbNameBox_->currentIndex() + 1;
         choice.displayName = state_.UsbEntryName;
         return choice;
     case PortNetwork: {
-        const auto address = networkBox->address();
+        const auto address = networkBox_->address();
         if (!address) {
             ShowMessage(this, Caption, fromView(Texts::BadPortName), MsgIcon::Error);
             return std::nullopt;
         }
-        return NetworkPortChoice({networkBox->host(), networkBox->port()}, CbTestSuccess->isChecked());
+        return NetworkPortChoice({networkBox_->host(), networkBox_->port()}, testBox_->isChecked());
     }
     }
     return std::nullopt;
@@ -507,10 +520,10 @@ void TSetPort::reportSuccess()
 void TSetPort::saveSettings()
 {
     state_.SavedDialogSettings = {
-        CbBaud->currentIndex(),        CbDataBit->currentIndex(),  CbStopBit->currentIndex(),
-        CbFlowControl->currentIndex(), CbParity->currentIndex(),   CbLptName->currentIndex(),
-        CbUSBName->currentIndex(),     CbTestSuccess->isChecked(),  networkBox->host(),
-        networkBox->port(),
+        baudBox_->currentIndex(),        dataBitsBox_->currentIndex(),  stopBitsBox_->currentIndex(),
+        flowControlBox_->currentIndex(), parityBox_->currentIndex(),   lptNameBox_->currentIndex(),
+        usbNameBox_->currentIndex(),     testBox_->isChecked(),  networkBox_->host(),
+        networkBox_->port(),
     };
 }
 
@@ -518,11 +531,11 @@ void TSetPort::BitBtn2Click()
 {
     // initUSB closed an API-mode connection while the dialog was up: open it again.
     if (link_.PortOpen && link_.PortType == PortUsbApi) {
-        RbUSB->setChecked(true);
+        usbApiRadio_->setChecked(true);
         CbConnectClick();
     }
     if (link_.PortOpen && link_.PortType == PortUsbPrinter) {
-        RbUSB_PrinterMode->setChecked(true);
+        usbPrinterRadio_->setChecked(true);
         CbConnectClick();
     }
     if (isVisible())

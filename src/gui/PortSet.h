@@ -24,39 +24,6 @@ class TSetPort : public QDialog {
 public:
     TSetPort(PortLink& link, PortSetState& state, MainWindowHost& host, QWidget* parent = nullptr);
 
-    // Controls, by their designer names.
-    QRadioButton* RbCom;
-    QRadioButton* RbLpt;
-    QRadioButton* RbUSB;
-    QRadioButton* RbUSB_PrinterMode;
-    QRadioButton* RbNetwork;
-    QComboBox* CbPortName;  // editable: COM names, the serial devices present, or a typed path
-    QComboBox* CbBaud;
-    QComboBox* CbDataBit;
-    QComboBox* CbStopBit;
-    QComboBox* CbParity;
-    QComboBox* CbFlowControl;
-    QComboBox* CbLptName;
-    QComboBox* CbUSBName;
-    NetworkPortBox* networkBox;  // host and port of a network printer
-    // Vendor-specific USB devices (VID:PID) that count as printers; kept in
-    // the user's settings.
-    QLineEdit* EtUsbIds;
-    QCheckBox* CbTestSuccess;
-    QPushButton* CbConnect;  // OK
-    QPushButton* BitBtn2;    // Cancel
-
-    void FormShow();
-    void RbComClick();
-    void RbLptClick();
-    void RbUSBClick();
-    void RbUSB_PrinterModeClick();
-    void RbNetworkClick();
-    void CbConnectClick();
-    void BitBtn2Click();
-    bool initUSB();
-    void EtUsbIdsEditingFinished();
-
     // Escape and the close box cancel as the Cancel button does, so an API-mode
     // connection closed while the dialog was up is always reopened.
     void reject() override;
@@ -66,6 +33,17 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;  // F1: help
 
 private:
+    void FormShow();
+    void RbComClick();
+    void RbLptClick();
+    void RbUSBClick();
+    void RbUSB_PrinterModeClick();
+    void RbNetworkClick();
+    void CbConnectClick();
+    void BitBtn2Click();
+    bool initUSB();
+    void EtUsbIdsEditingFinished();  // takes the vendor devices typed
+
     // Outcome of the open step of OK; only a verdict saves the settings.
     enum class Attempt { Failed, VerdictSuccess, VerdictFailure };
 
@@ -73,7 +51,7 @@ private:
     void setBoxesFor(int32_t dialogPortType);
     void showUsbChoices();  // lists the USB printers and offers the mode that has some
     std::string chosenUsbEntry() const;
-    QRadioButton* radioFor(int32_t portType) const;  // RbCom, RbLpt, RbUSB, RbUSB_PrinterMode, RbNetwork
+    QRadioButton* radioFor(int32_t portType) const;  // in PortType order
     void runClickHandler(int32_t portType);
     void selectRadio(int32_t portType);
     // The port the boxes choose; nothing (after saying why, if the user must
@@ -88,6 +66,28 @@ private:
     PortSetState& state_;
     MainWindowHost& host_;
     std::string serialDisplayName_;  // of the serial port being connected
+
+    // Controls; each carries its designer name (RbCom, CbBaud, ...) as its object name.
+    QRadioButton* comRadio_;
+    QRadioButton* lptRadio_;
+    QRadioButton* usbApiRadio_;
+    QRadioButton* usbPrinterRadio_;
+    QRadioButton* networkRadio_;
+    QComboBox* serialNameBox_;  // editable: COM names, the serial devices present, or a typed path
+    QComboBox* baudBox_;
+    QComboBox* dataBitsBox_;
+    QComboBox* stopBitsBox_;
+    QComboBox* parityBox_;
+    QComboBox* flowControlBox_;
+    QComboBox* lptNameBox_;
+    QComboBox* usbNameBox_;
+    NetworkPortBox* networkBox_;  // host and port of a network printer
+    // Vendor-specific USB devices (VID:PID) that count as printers; kept in
+    // the user's settings.
+    QLineEdit* usbIdsEdit_;
+    QCheckBox* testBox_;
+    QPushButton* okButton_;      // "OK"
+    QPushButton* cancelButton_;  // "Cancel"
 };
 
 // "Port S&et": shows the dialog modally over the main window and frees it on

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "Controls.h"
 #include "ScriptedPrompter.h"
 #include "TestSupport.h"
 #include "VirtualPrinter.h"
@@ -48,7 +49,7 @@ struct Session {
     ScriptedPrompter prompter;
     ScopedPrompter scoped{prompter};
     TDownDialog dialog;
-    QSignalSpy bar{dialog.ProcessBar, &QProgressBar::valueChanged};
+    QSignalSpy bar{FindControl<QProgressBar>(dialog, "ProcessBar"), &QProgressBar::valueChanged};
 
     explicit Session(int32_t portType = PortParallel, DownloadKind kind = DownloadKind::File) : dialog(link, kind)
     {
@@ -60,6 +61,8 @@ struct Session {
             devices.connect(portType);
     }
 
+    QPushButton* button(const char* name) const { return FindControl<QPushButton>(dialog, name); }
+
     ByteString writeFile(size_t size)
     {
         const ByteString bytes = Pattern(size);
@@ -70,8 +73,8 @@ struct Session {
     void download()
     {
         prompter.fileNames.enqueue(QString::fromStdString(path));
-        dialog.Button1Click();
-        dialog.BtDownLoadClick();
+        button("Button1")->click();
+        button("BtDownLoad")->click();
     }
 
     QList<int> barValues() const
@@ -110,21 +113,21 @@ void DownloadDialogTest::layoutAndOpen()
     Session s;
     QCOMPARE(s.dialog.windowTitle(), QString("DownLoad File"));
     QCOMPARE(s.dialog.size(), QSize(432, 130));
-    QVERIFY(s.dialog.EtDownFile->isReadOnly());
-    QVERIFY(!s.dialog.EtDownFile->isEnabled());
-    QCOMPARE(s.dialog.Button1->text(), QString("Open"));
-    QCOMPARE(s.dialog.BtDownLoad->text(), QString("DownLoad"));
-    QVERIFY(!s.dialog.BtDownLoad->isEnabled());
-    QCOMPARE(s.dialog.ProcessBar->minimum(), 0);
-    QCOMPARE(s.dialog.ProcessBar->maximum(), 100);
+    QVERIFY(FindControl<QLineEdit>(s.dialog, "EtDownFile")->isReadOnly());
+    QVERIFY(!FindControl<QLineEdit>(s.dialog, "EtDownFile")->isEnabled());
+    QCOMPARE(s.button("Button1")->text(), QString("Open"));
+    QCOMPARE(s.button("BtDownLoad")->text(), QString("DownLoad"));
+    QVERIFY(!s.button("BtDownLoad")->isEnabled());
+    QCOMPARE(FindControl<QProgressBar>(s.dialog, "ProcessBar")->minimum(), 0);
+    QCOMPARE(FindControl<QProgressBar>(s.dialog, "ProcessBar")->maximum(), 100);
 
-    s.dialog.Button1Click();  // cancelled: nothing changes
-    QVERIFY(!s.dialog.BtDownLoad->isEnabled());
-    QVERIFY(s.dialog.EtDownFile->text().isEmpty());
+    s.button("Button1")->click();  // cancelled: nothing changes
+    QVERIFY(!s.button("BtDownLoad")->isEnabled());
+    QVERIFY(FindControl<QLineEdit>(s.dialog, "EtDownFile")->text().isEmpty());
     s.prompter.fileNames.enqueue("/tmp/some file.bin");
-    s.dialog.Button1Click();
-    QVERIFY(s.dialog.BtDownLoad->isEnabled());
-    QCOMPARE(s.dialog.EtDownFile->text(), QString("/tmp/some file.bin"));
+    s.button("Button1")->click();
+    QVERIFY(s.button("BtDownLoad")->isEnabled());
+    QCOMPARE(FindControl<QLineEdit>(s.dialog, "EtDownFile")->text(), QString("/tmp/some file.bin"));
 }
 
 void DownloadDialogTest::serialPortByteByByte()
@@ -143,7 +146,7 @@ void DownloadDialogTest::serialPortByteByByte()
     QCOMPARE(s.prompter.messages[0].icon, MsgIcon::Information);
     QCOMPARE(s.link.WriteTimeoutMs.load(), DownloadWriteTimeoutMs);
     QVERIFY(s.link.PortOpen);
-    QVERIFY(s.dialog.BtDownLoad->isEnabled());  // ready for another file
+    QVERIFY(s.button("BtDownLoad")->isEnabled());  // ready for another file
 }
 
 void DownloadDialogTest::parallelPortInBlocks_data()
@@ -217,8 +220,8 @@ void DownloadDialogTest::emptyFileClearsTheChoice()
     s.download();
 
     QCOMPARE(s.prompter.texts(), QStringList{"Open the file failed!"});
-    QVERIFY(!s.dialog.BtDownLoad->isEnabled());
-    QVERIFY(s.dialog.EtDownFile->text().isEmpty());
+    QVERIFY(!s.button("BtDownLoad")->isEnabled());
+    QVERIFY(FindControl<QLineEdit>(s.dialog, "EtDownFile")->text().isEmpty());
     QVERIFY(s.devices.parallel->strobed.empty());
 }
 
@@ -277,7 +280,7 @@ void DownloadDialogTest::windowServesEventsWhileSending()
     std::atomic<bool> served{false};
     bool controlsOff = false;
     QTimer::singleShot(0, &s.dialog, [&] {
-        controlsOff = s.dialog.downloading() && !s.dialog.Button1->isEnabled() && !s.dialog.BtDownLoad->isEnabled();
+        controlsOff = s.dialog.downloading() && !s.button("Button1")->isEnabled() && !s.button("BtDownLoad")->isEnabled();
         s.dialog.reject();  // Escape or the close box: asks, and "No" goes on sending
         served = true;
     });
@@ -294,7 +297,7 @@ void DownloadDialogTest::windowServesEventsWhileSending()
     QCOMPARE(rejected.count(), 0);
     QVERIFY(s.barValues().size() > 10);  // the bar moved while the blocks went out
     QCOMPARE(s.prompter.texts(), (QStringList{"Stop the download?", ReopenMessage}));
-    QVERIFY(s.dialog.Button1->isEnabled());
+    QVERIFY(s.button("Button1")->isEnabled());
     s.dialog.reject();  // and closes again once the download is over
     QCOMPARE(rejected.count(), 1);
 }
@@ -342,9 +345,9 @@ void DownloadDialogTest::stopAsksThenEndsTheDownload()
     connect(&ask, &QTimer::timeout, &s.dialog, [&] {
         if (!reached || asked)
             return;
-        stopEnabled = s.dialog.BtStop->isEnabled();
+        stopEnabled = s.button("BtStop")->isEnabled();
         switch (StopWay(way)) {
-        case StopButton: s.dialog.BtStop->click(); break;
+        case StopButton: s.button("BtStop")->click(); break;
         case Escape: QTest::keyClick(&s.dialog, Qt::Key_Escape); break;
         case CloseBox: s.dialog.close(); break;
         }
@@ -361,7 +364,7 @@ void DownloadDialogTest::stopAsksThenEndsTheDownload()
     QCOMPARE(s.prompter.messages[0].buttons, MsgButtons::YesNo);
     QCOMPARE(s.prompter.messages[1].text, QString("Download stopped: 20000 of 300000 bytes were sent."));
     QVERIFY(stopEnabled);
-    QVERIFY(!s.dialog.BtStop->isEnabled());
+    QVERIFY(!s.button("BtStop")->isEnabled());
     QVERIFY(s.link.PortOpen);  // a stop closes nothing
     QCOMPARE(s.barValues().last(), 0);
     QCOMPARE(finished.count(), 0);  // the dialog stays for another try
@@ -374,7 +377,7 @@ void DownloadDialogTest::stopDeclinedGoesOn()
     s.prompter.answers.enqueue(MsgAnswer::No);
     std::atomic<bool> asked{false};
     QTimer::singleShot(0, &s.dialog, [&] {
-        s.dialog.BtStopClick();
+        s.button("BtStop")->click();
         asked = true;
     });
     // Half the file still to go when the answer comes.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -72,22 +73,22 @@ void FormEepromLayoutTest::resizesAndMaximises()
 {
     EepromSession s;
     auto window = s.show();
-    const QRect button = window->btnReadPrint->geometry();
+    const QRect button = Button(*window, "btnReadPrint")->geometry();
     window->resize(1000, 700);
     QTRY_COMPARE(window->size(), QSize(1000, 700));
-    QCOMPARE(window->Panel1->geometry(), QRect(7 + 140, 8 + 111, 705, 398));  // centred
-    QCOMPARE(window->btnReadPrint->geometry(), button.translated(140, 111));
-    QCOMPARE(window->StatusBar1->geometry().bottom(), 699);
-    QCOMPARE(window->StatusBar1->width(), 1000);
+    QCOMPARE(FindControl<QFrame>(*window, "Panel1")->geometry(), QRect(7 + 140, 8 + 111, 705, 398));  // centred
+    QCOMPARE(Button(*window, "btnReadPrint")->geometry(), button.translated(140, 111));
+    QCOMPARE(FindControl<QStatusBar>(*window, "StatusBar1")->geometry().bottom(), 699);
+    QCOMPARE(FindControl<QStatusBar>(*window, "StatusBar1")->width(), 1000);
 
     window->resize(300, 200);  // never smaller than at first start
     QTRY_COMPARE(window->size(), QSize(720, 477));
-    QCOMPARE(window->Panel1->geometry(), QRect(7, 8, 705, 398));
-    QCOMPARE(window->btnReadPrint->geometry(), button);
+    QCOMPARE(FindControl<QFrame>(*window, "Panel1")->geometry(), QRect(7, 8, 705, 398));
+    QCOMPARE(Button(*window, "btnReadPrint")->geometry(), button);
 
     window->showMaximized();
     QTRY_VERIFY(window->isMaximized());
-    QVERIFY(window->StatusBar1->width() >= 720);
+    QVERIFY(FindControl<QStatusBar>(*window, "StatusBar1")->width() >= 720);
 }
 
 void FormEepromLayoutTest::windowFrame()
@@ -98,10 +99,10 @@ void FormEepromLayoutTest::windowFrame()
     QCOMPARE(window->size(), QSize(720, 477));
     QCOMPARE(window->minimumSize(), window->size());
     QVERIFY(window->windowFlags() & Qt::WindowMaximizeButtonHint);
-    QCOMPARE(window->Panel1->geometry(), QRect(7, 8, 705, 398));
+    QCOMPARE(FindControl<QFrame>(*window, "Panel1")->geometry(), QRect(7, 8, 705, 398));
 
-    const QList<QPushButton*> row{window->btnReadPrint, window->btnSetPrint, window->btnReadFile,
-                                  window->btnWrintFile};
+    const QList<QPushButton*> row{Button(*window, "btnReadPrint"), Button(*window, "btnSetPrint"), Button(*window, "btnReadFile"),
+                                  Button(*window, "btnWrintFile")};
     const QStringList captions{"Get Settings From Printer", "Save Settings To Printer",
                                "Import Settings From Files...", "Export Settings To Files..."};
     const QList<bool> enabled{true, false, true, false};
@@ -114,9 +115,9 @@ void FormEepromLayoutTest::windowFrame()
             QVERIFY(row[i]->x() > row[i - 1]->x() + row[i - 1]->width());
     }
 
-    QCOMPARE(window->StatusBar1->geometry(), QRect(0, 452, 720, 25));
+    QCOMPARE(FindControl<QStatusBar>(*window, "StatusBar1")->geometry(), QRect(0, 452, 720, 25));
     QList<int> widths;
-    for (QLabel* panel : window->StatusBar1->findChildren<QLabel*>())
+    for (QLabel* panel : FindControl<QStatusBar>(*window, "StatusBar1")->findChildren<QLabel*>())
         widths << panel->width();
     QCOMPARE(widths, (QList<int>{160, 150, 50}));
 }
@@ -166,12 +167,12 @@ void FormEepromLayoutTest::radioGroups()
     QFETCH(QString, hint);
     EepromSession s;
     auto window = s.show();
-    auto* group = find<RadioGroup>(*window, QTest::currentDataTag());
+    auto* group = FindControl<RadioGroup>(*window, QTest::currentDataTag());
     QCOMPARE(group->title(), caption);
     QCOMPARE(itemsOf(group), items);
     QCOMPARE(group->itemIndex(), initial);
     QCOMPARE(group->toolTip(), hint);
-    QVERIFY(window->Panel1->isAncestorOf(group));
+    QVERIFY(FindControl<QFrame>(*window, "Panel1")->isAncestorOf(group));
     QVERIFY(group->isVisible());
     // Every item shows its whole caption.
     for (int i = 0; i < group->count(); ++i) {
@@ -203,7 +204,7 @@ void FormEepromLayoutTest::checkBoxes()
     QFETCH(QString, hint);
     EepromSession s;
     auto window = s.show();
-    auto* box = find<QCheckBox>(*window, QTest::currentDataTag());
+    auto* box = FindControl<QCheckBox>(*window, QTest::currentDataTag());
     QCOMPARE(box->text(), caption);
     QCOMPARE(box->isChecked(), checked);
     QCOMPARE(box->toolTip(), hint);
@@ -236,7 +237,7 @@ void FormEepromLayoutTest::editFields()
     QFETCH(QString, hint);
     EepromSession s;
     auto window = s.show();
-    auto* field = find<EepromField>(*window, QTest::currentDataTag());
+    auto* field = FindControl<EepromField>(*window, QTest::currentDataTag());
     QCOMPARE(field->text(), QString());
     QCOMPARE(field->filter(), EditFilter::Hex);
     QCOMPARE(field->maxLength(), 4);
@@ -264,7 +265,7 @@ void FormEepromLayoutTest::tabOrder()
         "LabelLen", "FeedSpeed", "PeelOffAdjust", "PrintSpeed", "BackFeedSpeed", "TearOffAdjust",
         "HeatTime", "PrintXAdjust", "CutterOffAdjust", "PrintBufferLen", "PrintYAdjust"};
     QStringList visited;
-    QWidget* w = window->btnReadPrint;
+    QWidget* w = Button(*window, "btnReadPrint");
     do {
         if (w->focusPolicy() & Qt::TabFocus) {
             const QString name = controlOf(w);
@@ -272,7 +273,7 @@ void FormEepromLayoutTest::tabOrder()
                 visited << name;
         }
         w = w->nextInFocusChain();
-    } while (w != window->btnReadPrint);
+    } while (w != Button(*window, "btnReadPrint"));
     QCOMPARE(visited, expected);
 }
 
@@ -294,11 +295,11 @@ void FormEepromLayoutTest::statusBarAndParallelRule()
     QFETCH(bool, readEnabled);
     EepromSession s(portType);
     auto window = s.show();
-    QCOMPARE(window->statusPort->text(), status);
-    QCOMPARE(window->btnReadPrint->isEnabled(), readEnabled);
-    QVERIFY(!window->btnSetPrint->isEnabled());
-    QVERIFY(window->btnReadFile->isEnabled());
-    QVERIFY(!window->btnWrintFile->isEnabled());
+    QCOMPARE(window->portStatus(), status);
+    QCOMPARE(Button(*window, "btnReadPrint")->isEnabled(), readEnabled);
+    QVERIFY(!Button(*window, "btnSetPrint")->isEnabled());
+    QVERIFY(Button(*window, "btnReadFile")->isEnabled());
+    QVERIFY(!Button(*window, "btnWrintFile")->isEnabled());
 }
 
 void FormEepromLayoutTest::hexKeyFilter_data()
@@ -359,7 +360,7 @@ void FormEepromLayoutTest::hexKeyFilter()
     EepromSession s;
     auto window = s.show();
     QGuiApplication::clipboard()->setText("ABCD");
-    auto* field = find<EepromField>(*window, "LabelLen");
+    auto* field = FindControl<EepromField>(*window, "LabelLen");
     field->setFocus();
     keys.simulate(field);
     QCOMPARE(field->text(), text);
@@ -446,10 +447,10 @@ void FormEepromLayoutTest::f1OpensTheManualOnce()
     EepromSession s;
     auto window = s.show();
     QVERIFY(!HelpWindow());
-    QTest::keyClick(find<EepromField>(*window, "HeatTime"), Qt::Key_F1);
+    QTest::keyClick(FindControl<EepromField>(*window, "HeatTime"), Qt::Key_F1);
     QWidget* manual = HelpWindow();
     QVERIFY(manual);
-    QTest::keyClick(find<QCheckBox>(*window, "CbSerilCheck"), Qt::Key_F1);
+    QTest::keyClick(FindControl<QCheckBox>(*window, "CbSerilCheck"), Qt::Key_F1);
     QCOMPARE(HelpWindow(), manual);
     int open = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -469,7 +470,7 @@ void FormEepromLayoutTest::opensModalToTheMainWindow()
         QVERIFY(window);
         QCOMPARE(window->parentWidget(), &s.host.window);
         QCOMPARE(window->windowModality(), Qt::WindowModal);
-        QTest::keyClick(window->btnReadFile, Qt::Key_Escape);
+        QTest::keyClick(Button(*window, "btnReadFile"), Qt::Key_Escape);
         QVERIFY(window->isVisible());
         checked = true;
         window->close();

@@ -37,20 +37,20 @@ std::string readFile(const std::string& path)
 // Selects an item as the user does, with the mouse.
 void choose(QWidget& window, const char* group, int item)
 {
-    QTest::mouseClick(find<RadioGroup>(window, group)->button(item), Qt::LeftButton);
+    QTest::mouseClick(FindControl<RadioGroup>(window, group)->button(item), Qt::LeftButton);
 }
 
 void retype(QWidget& window, const char* field, const QString& text)
 {
-    auto* edit = find<EepromField>(window, field);
+    auto* edit = FindControl<EepromField>(window, field);
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, text);
 }
 
-int choiceOf(QWidget& window, const char* group) { return find<RadioGroup>(window, group)->itemIndex(); }
-QString textOf(QWidget& window, const char* field) { return find<EepromField>(window, field)->text(); }
-bool checkedOf(QWidget& window, const char* box) { return find<QCheckBox>(window, box)->isChecked(); }
+int choiceOf(QWidget& window, const char* group) { return FindControl<RadioGroup>(window, group)->itemIndex(); }
+QString textOf(QWidget& window, const char* field) { return FindControl<EepromField>(window, field)->text(); }
+bool checkedOf(QWidget& window, const char* box) { return FindControl<QCheckBox>(window, box)->isChecked(); }
 
 // A printer that answers the version query with "VORN": 43 entries.
 VirtualPrinterOptions VornPrinter()
@@ -102,10 +102,10 @@ void FormEepromSequencesTest::readChangeAndSaveShowTheProgressAndReachThePrinter
     };
     QList<Seen> seen;
     s.host.onDrain = [&] {
-        seen << Seen{window->btnReadPrint->isEnabled(), window->btnSetPrint->isEnabled(), textOf(*window, "LabelLen")};
+        seen << Seen{Button(*window, "btnReadPrint")->isEnabled(), Button(*window, "btnSetPrint")->isEnabled(), textOf(*window, "LabelLen")};
     };
 
-    QTest::mouseClick(window->btnReadPrint, Qt::LeftButton);
+    QTest::mouseClick(Button(*window, "btnReadPrint"), Qt::LeftButton);
     QCOMPARE(s.prompter.texts(), QStringList{ReadSucceeded});
     QCOMPARE(s.prompter.messages[0].caption, QString("EEPROM Setting"));
     QCOMPARE(s.prompter.messages[0].icon, MsgIcon::Information);
@@ -114,9 +114,9 @@ void FormEepromSequencesTest::readChangeAndSaveShowTheProgressAndReachThePrinter
     QCOMPARE(seen[0].labelLen, QString());
     QCOMPARE(seen[1].labelLen, QString("0190"));  // entry 0x00 shown before 0x02 is asked for
 
-    QVERIFY(window->btnReadPrint->isEnabled());
-    QVERIFY(window->btnSetPrint->isEnabled());
-    QVERIFY(window->btnWrintFile->isEnabled());
+    QVERIFY(Button(*window, "btnReadPrint")->isEnabled());
+    QVERIFY(Button(*window, "btnSetPrint")->isEnabled());
+    QVERIFY(Button(*window, "btnWrintFile")->isEnabled());
     QCOMPARE(textOf(*window, "LabelLen"), QString("0190"));
     QCOMPARE(textOf(*window, "PrintBufferLen"), QString("0340"));
     QCOMPARE(choiceOf(*window, "RgOutPaperMode"), 2);
@@ -132,16 +132,16 @@ void FormEepromSequencesTest::readChangeAndSaveShowTheProgressAndReachThePrinter
     retype(*window, "LabelLen", "2a0");
     choose(*window, "RgPrnMode", 1);
     choose(*window, "RgBaudeRate", 7);
-    QTest::mouseClick(find<QCheckBox>(*window, "CbSerilCheck"), Qt::LeftButton);
+    QTest::mouseClick(FindControl<QCheckBox>(*window, "CbSerilCheck"), Qt::LeftButton);
     s.printer.clearTranscript();
     seen.clear();
-    QTest::mouseClick(window->btnSetPrint, Qt::LeftButton);
+    QTest::mouseClick(Button(*window, "btnSetPrint"), Qt::LeftButton);
     QVERIFY2(WaitUntil([&] { return s.printer.transcript().ends_with(WriteAllEnd); }), s.printer.transcript().c_str());
     QCOMPARE(s.prompter.texts(), (QStringList{ReadSucceeded, WriteSucceeded}));
     QCOMPARE(window->pauses, QList<int>{3000});
     QVERIFY(!seen.isEmpty());
     QVERIFY(!seen.front().saveEnabled);
-    QVERIFY(window->btnSetPrint->isEnabled());
+    QVERIFY(Button(*window, "btnSetPrint")->isEnabled());
 
     auto expected = VirtualPrinter::DefaultEeprom();
     expected[0x00] = 0x02A0;  // "2a0" padded: what was typed, as typed
@@ -160,11 +160,11 @@ void FormEepromSequencesTest::failedReadEnablesOnlyReadingAgain()
         if (s.host.drains == 10)
             s.printer.setSilent(true);
     };
-    QTest::mouseClick(window->btnReadPrint, Qt::LeftButton);
+    QTest::mouseClick(Button(*window, "btnReadPrint"), Qt::LeftButton);
     QCOMPARE(s.prompter.texts(), QStringList{ReadFailed});
-    QVERIFY(window->btnReadPrint->isEnabled());
-    QVERIFY(!window->btnSetPrint->isEnabled());
-    QVERIFY(!window->btnWrintFile->isEnabled());
+    QVERIFY(Button(*window, "btnReadPrint")->isEnabled());
+    QVERIFY(!Button(*window, "btnSetPrint")->isEnabled());
+    QVERIFY(!Button(*window, "btnWrintFile")->isEnabled());
     QCOMPARE(textOf(*window, "LabelLen"), QString("0190"));  // what came before the failure stays
 }
 
@@ -173,7 +173,7 @@ void FormEepromSequencesTest::nextShowingStartsFromTheLayout()
     PrinterSession s(VornPrinter());
     {
         auto window = s.show();
-        QTest::mouseClick(window->btnReadPrint, Qt::LeftButton);
+        QTest::mouseClick(Button(*window, "btnReadPrint"), Qt::LeftButton);
         QCOMPARE(s.prompter.texts(), QStringList{ReadSucceeded});
         QCOMPARE(textOf(*window, "LabelLen"), QString("0190"));
     }
@@ -185,9 +185,9 @@ void FormEepromSequencesTest::nextShowingStartsFromTheLayout()
     QCOMPARE(choiceOf(*again, "RgPrnMode"), 1);
     QCOMPARE(choiceOf(*again, "RgOutPaperMode"), 0);
     QVERIFY(checkedOf(*again, "CbSerilCheck"));
-    QVERIFY(again->btnReadPrint->isEnabled());
-    QVERIFY(!again->btnSetPrint->isEnabled());
-    QVERIFY(!again->btnWrintFile->isEnabled());
+    QVERIFY(Button(*again, "btnReadPrint")->isEnabled());
+    QVERIFY(!Button(*again, "btnSetPrint")->isEnabled());
+    QVERIFY(!Button(*again, "btnWrintFile")->isEnabled());
     QCOMPARE(s.config.RetainedWord(0x1D), uint16_t(0x0020));
 }
 
@@ -198,24 +198,24 @@ void FormEepromSequencesTest::parallelPortImportsAndSavesButNeverReads()
     const std::string path = dir.file("printer.ini");
     writeFile(path, "[Label Len]\nLabelLen=0123\n[Bund Set]\nBundSet=B\n");
     auto window = s.show();
-    QVERIFY(!window->btnReadPrint->isEnabled());
+    QVERIFY(!Button(*window, "btnReadPrint")->isEnabled());
 
     s.prompter.fileNames.enqueue(QString::fromStdString(path));
-    QTest::mouseClick(window->btnReadFile, Qt::LeftButton);
+    QTest::mouseClick(Button(*window, "btnReadFile"), Qt::LeftButton);
     QVERIFY(s.prompter.messages.isEmpty());
     QCOMPARE(textOf(*window, "LabelLen"), QString("0123"));
     QCOMPARE(choiceOf(*window, "RgBaudeRate"), 7);
-    QVERIFY(window->btnSetPrint->isEnabled());
-    QVERIFY(window->btnWrintFile->isEnabled());
-    QVERIFY(!window->btnReadPrint->isEnabled());
+    QVERIFY(Button(*window, "btnSetPrint")->isEnabled());
+    QVERIFY(Button(*window, "btnWrintFile")->isEnabled());
+    QVERIFY(!Button(*window, "btnReadPrint")->isEnabled());
 
-    QTest::mouseClick(window->btnSetPrint, Qt::LeftButton);
+    QTest::mouseClick(Button(*window, "btnSetPrint"), Qt::LeftButton);
     QCOMPARE(s.prompter.texts(), QStringList{WriteSucceeded});
     const ByteString& sent = s.devices.parallel->strobed;
     QVERIFY(sent.starts_with("\x02j34000\r\n\x02JX01\x02KE000123"));
     QVERIFY(sent.find("\x02KE21000B") != ByteString::npos);
     QVERIFY(sent.ends_with(WriteAllEnd));
-    QVERIFY(!window->btnReadPrint->isEnabled());
+    QVERIFY(!Button(*window, "btnReadPrint")->isEnabled());
 }
 
 void FormEepromSequencesTest::importAndExportThroughTheDialogs()
@@ -229,7 +229,7 @@ void FormEepromSequencesTest::importAndExportThroughTheDialogs()
               "[Usb Mode]\nUsbMode=0000\n[MEDIA_SENSITIVE_SET]\nMEDIA_SENSITIVE_SET=0005\n");
     auto window = s.show();
     s.prompter.fileNames.enqueue(QString::fromStdString(in));
-    QTest::mouseClick(window->btnReadFile, Qt::LeftButton);
+    QTest::mouseClick(Button(*window, "btnReadFile"), Qt::LeftButton);
     QVERIFY(s.prompter.messages.isEmpty());
     QCOMPARE(textOf(*window, "LabelLen"), QString("0100"));
     QCOMPARE(textOf(*window, "PrintSpeed"), QString("0003"));
@@ -244,7 +244,7 @@ void FormEepromSequencesTest::importAndExportThroughTheDialogs()
     retype(*window, "PrintSpeed", "000c");
     choose(*window, "RgStopBit", 0);  // shown only: the word keeps bit 3
     s.prompter.fileNames.enqueue(QString::fromStdString(in));
-    QTest::mouseClick(window->btnWrintFile, Qt::LeftButton);
+    QTest::mouseClick(Button(*window, "btnWrintFile"), Qt::LeftButton);
     QVERIFY(s.prompter.messages.isEmpty());
     QVERIFY(!std::filesystem::exists(in + ".ini"));  // the name already ended in ".ini"
     const auto file = IniFile::Load(in);
@@ -258,8 +258,8 @@ void FormEepromSequencesTest::importAndExportThroughTheDialogs()
     QCOMPARE(file->ReadString("CON_MEDIA_FLAG_AD_T", "CON_MEDIA_FLAG_AD_T", "-"), std::string("0100"));
 
     // Cancelling either dialog changes nothing.
-    QTest::mouseClick(window->btnReadFile, Qt::LeftButton);
-    QTest::mouseClick(window->btnWrintFile, Qt::LeftButton);
+    QTest::mouseClick(Button(*window, "btnReadFile"), Qt::LeftButton);
+    QTest::mouseClick(Button(*window, "btnWrintFile"), Qt::LeftButton);
     QCOMPARE(textOf(*window, "PrintSpeed"), QString("000c"));
     QVERIFY(s.prompter.messages.isEmpty());
 }
@@ -286,12 +286,12 @@ void FormEepromSequencesTest::exportNames()
     writeFile(in, "");
     auto window = s.show();
     s.prompter.fileNames.enqueue(QString::fromStdString(in));
-    QTest::mouseClick(window->btnReadFile, Qt::LeftButton);
+    QTest::mouseClick(Button(*window, "btnReadFile"), Qt::LeftButton);
 
     s.prompter.fileNames.enqueue(QString::fromStdString(dir.file(chosen.toStdString())));
     if (!filter.isEmpty())
         s.prompter.chosenFilters.enqueue(filter);
-    QTest::mouseClick(window->btnWrintFile, Qt::LeftButton);
+    QTest::mouseClick(Button(*window, "btnWrintFile"), Qt::LeftButton);
     QVERIFY(s.prompter.messages.isEmpty());
     const std::string path = dir.file(written.toStdString());
     QVERIFY2(readFile(path).starts_with("[Label Len]\r\nLabelLen=400\r\n"), readFile(path).c_str());
@@ -306,23 +306,23 @@ void FormEepromSequencesTest::errorsGoToTheApplicationsErrorBox()
     writeFile(bad, "[Label Len]\nLabelLen=0777\n[System Set 1]\nSystemSet1=0x12\n");
     auto window = s.show();
     s.prompter.fileNames.enqueue(QString::fromStdString(bad));
-    QTest::mouseClick(window->btnReadFile, Qt::LeftButton);
+    QTest::mouseClick(Button(*window, "btnReadFile"), Qt::LeftButton);
     QCOMPARE(s.prompter.messages.size(), 1);
     QCOMPARE(s.prompter.messages[0].caption, QString("Lumetra"));
     QCOMPARE(s.prompter.messages[0].icon, MsgIcon::Error);
     QCOMPARE(s.prompter.messages[0].text, QString("'0x0x12' is not a valid integer value."));
     QCOMPARE(textOf(*window, "LabelLen"), QString("0777"));  // set before the bad word
-    QVERIFY(!window->btnSetPrint->isEnabled());
-    QVERIFY(!window->btnWrintFile->isEnabled());
+    QVERIFY(!Button(*window, "btnSetPrint")->isEnabled());
+    QVERIFY(!Button(*window, "btnWrintFile")->isEnabled());
 
     const std::string good = dir.file("good.ini");
     writeFile(good, "");
     s.prompter.fileNames.enqueue(QString::fromStdString(good));
-    QTest::mouseClick(window->btnReadFile, Qt::LeftButton);
-    QVERIFY(window->btnWrintFile->isEnabled());
+    QTest::mouseClick(Button(*window, "btnReadFile"), Qt::LeftButton);
+    QVERIFY(Button(*window, "btnWrintFile")->isEnabled());
     const std::string unwritable = dir.file("missing/out.ini");
     s.prompter.fileNames.enqueue(QString::fromStdString(unwritable));
-    QTest::mouseClick(window->btnWrintFile, Qt::LeftButton);
+    QTest::mouseClick(Button(*window, "btnWrintFile"), Qt::LeftButton);
     QCOMPARE(s.prompter.messages.size(), 2);
     QCOMPARE(s.prompter.messages[1].caption, QString("Lumetra"));
     QCOMPARE(s.prompter.messages[1].text, QString::fromStdString("Unable to write to " + unwritable + "."));
@@ -334,11 +334,11 @@ void FormEepromSequencesTest::importNeedsAnOpenPort()
     s.link.PortOpen = false;
     auto window = s.show();
     s.prompter.fileNames.enqueue("/nonexistent.ini");
-    QTest::mouseClick(window->btnReadFile, Qt::LeftButton);
+    QTest::mouseClick(Button(*window, "btnReadFile"), Qt::LeftButton);
     QCOMPARE(s.prompter.texts(), QStringList{"Please open a port first!"});
     QCOMPARE(s.prompter.messages[0].caption, QString("EEPROM Setting"));
     QCOMPARE(s.prompter.fileNames.size(), 1);  // the dialog never opened
-    QVERIFY(!window->btnSetPrint->isEnabled());
+    QVERIFY(!Button(*window, "btnSetPrint")->isEnabled());
 }
 
 QTEST_MAIN(FormEepromSequencesTest)

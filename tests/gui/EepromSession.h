@@ -3,8 +3,10 @@
 // parallel port and USB libraries as stand-ins and the serial port real
 // (termios), so that a test can open the virtual printer's pseudo-terminal.
 #include <QList>
+#include <QPushButton>
 #include <QtTest>
 
+#include "Controls.h"
 #include "ScriptedPrompter.h"
 #include "gui/EepromSet.h"
 #include "gui/PortSetState.h"
@@ -47,11 +49,8 @@ struct EepromSession {
     }
 };
 
-template <typename Control>
-Control* find(QWidget& window, const char* name)
+// One of the four buttons, by its name ("btnReadPrint", ...).
+inline QPushButton* Button(QWidget& window, const char* name)
 {
-    auto* control = window.findChild<Control*>(name);
-    if (!control)
-        qFatal("no control %s", name);
-    return control;
+    return FindControl<QPushButton>(window, name);
 }

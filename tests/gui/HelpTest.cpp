@@ -9,6 +9,7 @@
 #include "link/PortLink.h"
 #include "gui/About.h"
 #include "gui/FormMain.h"
+#include "Controls.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ private slots:
         QCOMPARE(HelpWindow(), manual);
         QCOMPARE(ManualWindows(), 1);
 
-        form.m_help->trigger();
+        FindControl<QAction>(form, "m_help")->trigger();
         QCOMPARE(ManualWindows(), 1);
         // The manual must not keep the program alive once the main window is gone.
         QVERIFY(!manual->testAttribute(Qt::WA_QuitOnClose));

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "ProbeSerialDevice.h"
+#include "Controls.h"
 #include "ScriptedPrompter.h"
 #include "TestSupport.h"
 #include "VirtualPrinter.h"
@@ -47,6 +48,11 @@ class MainFormPortTest : public QObject {
     std::unique_ptr<ProbedLink> probed;
     std::unique_ptr<TMainForm> form;
 
+    // The window's controls, found by the names the handlers know them by.
+    QAction* action(const char* name) const { return FindControl<QAction>(*form, name); }
+    ByteTextEdit* receiveArea() const { return FindControl<ByteTextEdit>(*form, "MemoRecive"); }
+    QCheckBox* sendHexBox() const { return FindControl<QCheckBox>(*form, "Cb_ShowHex"); }
+
     PortLink& link() { return *probed->link; }
 
     // The printer's transcript once it has stopped growing.
@@ -65,7 +71,7 @@ class MainFormPortTest : public QObject {
 
     bool receiveAreaShows(const ByteString& text)
     {
-        return QTest::qWaitFor([&] { return form->MemoRecive->text8() == text; }, 5000);
+        return QTest::qWaitFor([&] { return receiveArea()->text8() == text; }, 5000);
     }
 
 private slots:
@@ -100,33 +106,33 @@ private slots:
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<TSetPort*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            dialog->CbPortName->setEditText(device);
-            dialog->CbConnect->click();  // with the communication test
+            FindControl<QComboBox>(*dialog, "CbPortName")->setEditText(device);
+            FindControl<QPushButton>(*dialog, "CbConnect")->click();  // with the communication test
         });
-        form->m_portSet->trigger();
+        action("m_portSet")->trigger();
         QVERIFY(link().PortOpen);
-        QCOMPARE(form->statusPort->text(), "Port Name: " + device);
-        QVERIFY(form->BT_rwMode->isEnabled());
+        QCOMPARE(FindControl<ElidedLabel>(*form, "statusPort")->text(), "Port Name: " + device);
+        QVERIFY(action("BT_rwMode")->isEnabled());
 
-        form->BT_rwModeClick();
-        form->MemoSend->setText8("<\\x02>v");
-        form->m_send->trigger();
+        form->showReceiveArea(true);
+        form->setPageText("<\\x02>v");
+        action("m_send")->trigger();
         QVERIFY(QTest::qWaitFor(
-            [&] { return form->MemoRecive->text8().find("SIM-TL200 V3.12") != ByteString::npos; }, 5000));
+            [&] { return receiveArea()->text8().find("SIM-TL200 V3.12") != ByteString::npos; }, 5000));
         QVERIFY(settledTranscript().ends_with("\x02v"));
         QVERIFY(prompter.messages.isEmpty());
     }
 
     void printSendsTheShownPageOnce()
     {
-        form->MemoSend->setText8("<\\x02>L\r\nD11\r\nE\r\n");
-        form->m_send->trigger();
+        form->setPageText("<\\x02>L\r\nD11\r\nE\r\n");
+        action("m_send")->trigger();
         QVERIFY(form->sending());
-        QVERIFY(!form->m_send->isEnabled());
+        QVERIFY(!action("m_send")->isEnabled());
         QVERIFY(!form->findChild<QToolButton*>("Tb_Send")->isEnabled());
-        form->m_sendClick();  // Ctrl+P and the menu cannot start a second send
+        form->print();  // Ctrl+P and the menu cannot start a second send
         QTRY_VERIFY(!form->sending());
-        QVERIFY(form->m_send->isEnabled());
+        QVERIFY(action("m_send")->isEnabled());
         QCOMPARE(settledTranscript(), "\x02L\r\nD11\r\nE\r\n"s);
         QCOMPARE(probed->probe->writes.load(), 12);  // one write per byte
         QVERIFY(prompter.messages.isEmpty());
@@ -144,9 +150,9 @@ private slots:
     {
         QFETCH(bool, hex);
         QFETCH(ByteString, page);
-        form->Cb_ShowHex->setChecked(hex);
-        form->MemoSend->setText8(page);
-        form->m_send->trigger();
+        sendHexBox()->setChecked(hex);
+        form->setPageText(page);
+        action("m_send")->trigger();
         QTRY_VERIFY(!form->sending());
         QCOMPARE(settledTranscript(), "\r"s);
     }
@@ -170,22 +176,22 @@ private slots:
         QFETCH(ByteString, page);
         QFETCH(QString, message);
         QFETCH(int, icon);
-        form->Cb_ShowHex->setChecked(hex);
-        form->MemoSend->setText8(page);
-        form->m_send->trigger();
+        sendHexBox()->setChecked(hex);
+        form->setPageText(page);
+        action("m_send")->trigger();
         QCOMPARE(prompter.texts(), QStringList{message});
         QCOMPARE(prompter.messages[0].caption, QString("Send"));
         QCOMPARE(int(prompter.messages[0].icon), icon);
         QVERIFY(!form->sending());
-        QVERIFY(form->m_send->isEnabled());
+        QVERIFY(action("m_send")->isEnabled());
         QCOMPARE(probed->probe->writes.load(), 0);
     }
 
     void aFailedWriteEndsTheSend()
     {
         probed->probe->failWrite = 2;
-        form->MemoSend->setText8("ABC");
-        form->m_send->trigger();
+        form->setPageText("ABC");
+        action("m_send")->trigger();
         QTRY_VERIFY(!form->sending());
         QCOMPARE(probed->probe->writes.load(), 2);  // the third byte is not tried
         // The failed write throws away what still waits in the output queue,
@@ -195,115 +201,115 @@ private slots:
         QCOMPARE(prompter.texts(), QStringList{"Send data failed!"});
         QCOMPARE(prompter.messages[0].caption, QString("Lumetra"));
         QCOMPARE(prompter.messages[0].icon, MsgIcon::None);
-        QVERIFY(form->m_send->isEnabled());
+        QVERIFY(action("m_send")->isEnabled());
     }
 
     void repliesShowInBothViewsAndSaveExactly()
     {
-        form->BT_rwModeClick();
-        QVERIFY(!form->BT_rwMode->isVisible());
-        QVERIFY(form->Bt_commmode->isVisible());
-        QVERIFY(form->m_commonMode->isChecked());
+        form->showReceiveArea(true);
+        QVERIFY(!action("BT_rwMode")->isVisible());
+        QVERIFY(action("Bt_commmode")->isVisible());
+        QVERIFY(action("m_commonMode")->isChecked());
 
         const ByteString first("OK\0\r\n\xB0\xA1<", 8);
         printer->send(first);
         QVERIFY(receiveAreaShows("OK<\\x00>\r\n\xB0\xA1<"));
 
-        form->Cb_ShowHex1->click();
-        QCOMPARE(form->MemoRecive->text8(), "4F 4B 00 \r\nB0 A1 3C "s);
+        FindControl<QCheckBox>(*form, "Cb_ShowHex1")->click();
+        QCOMPARE(receiveArea()->text8(), "4F 4B 00 \r\nB0 A1 3C "s);
         const ByteString second("\\x41>\0Z", 7);
         printer->send(second);
         QVERIFY(receiveAreaShows("4F 4B 00 \r\nB0 A1 3C 5C 78 34 31 3E 00 5A "));
 
-        form->Cb_ShowHex1->click();
-        QCOMPARE(TextToBytes(form->MemoRecive->text8()), first + second);
+        FindControl<QCheckBox>(*form, "Cb_ShowHex1")->click();
+        QCOMPARE(TextToBytes(receiveArea()->text8()), first + second);
 
         TempDir dir;
         prompter.fileNames << QString::fromStdString(dir.file("reply.bin"));
         prompter.chosenFilters << "Any file(*.*)";
-        form->B_ReceiveSave->click();
+        FindControl<QPushButton>(*form, "B_ReceiveSave")->click();
         QCOMPARE(FileBytes(QString::fromStdString(dir.file("reply.bin"))), first + second);
         QVERIFY(prompter.messages.isEmpty());
     }
 
     void repliesLandAtTheEndWhereverTheCaretIs()
     {
-        form->BT_rwModeClick();
+        form->showReceiveArea(true);
         printer->send("01234");
         QVERIFY(receiveAreaShows("01234"));
-        form->Cb_ShowHex1->click();
-        QTextCursor caret = form->MemoRecive->textCursor();
+        FindControl<QCheckBox>(*form, "Cb_ShowHex1")->click();
+        QTextCursor caret = receiveArea()->textCursor();
         caret.setPosition(4);  // between the digits of a byte pair
         caret.setPosition(7, QTextCursor::KeepAnchor);
-        form->MemoRecive->setTextCursor(caret);
+        receiveArea()->setTextCursor(caret);
         printer->send("5");
         QVERIFY(receiveAreaShows("30 31 32 33 34 35 "));
-        QCOMPARE(form->MemoRecive->textCursor().selectionStart(), 4);
+        QCOMPARE(receiveArea()->textCursor().selectionStart(), 4);
     }
 
     void hidingStopsListeningAndShowingAgainLosesNothing()
     {
-        form->BT_rwModeClick();
+        form->showReceiveArea(true);
         printer->send("before ");
         QVERIFY(receiveAreaShows("before "));
 
-        form->m_commonMode->trigger();  // hide
-        QVERIFY(!form->ReceiveAreaShown);
-        QVERIFY(!form->m_commonMode->isChecked());
-        QVERIFY(form->m_commonMode->isEnabled());
-        QVERIFY(form->BT_rwMode->isVisible());
-        QVERIFY(!form->Bt_commmode->isVisible());
+        action("m_commonMode")->trigger();  // hide
+        QVERIFY(!form->receiveAreaShown());
+        QVERIFY(!action("m_commonMode")->isChecked());
+        QVERIFY(action("m_commonMode")->isEnabled());
+        QVERIFY(action("BT_rwMode")->isVisible());
+        QVERIFY(!action("Bt_commmode")->isVisible());
         printer->send("while hidden");
         QTest::qWait(300);
-        QCOMPARE(form->MemoRecive->text8(), "before "s);
+        QCOMPARE(receiveArea()->text8(), "before "s);
 
-        form->m_commonMode->trigger();  // show again, keeping the text
-        QVERIFY(form->ReceiveAreaShown);
-        QVERIFY(form->Bt_commmode->isVisible());
-        QVERIFY(form->Bt_commmode->isEnabled());
+        action("m_commonMode")->trigger();  // show again, keeping the text
+        QVERIFY(form->receiveAreaShown());
+        QVERIFY(action("Bt_commmode")->isVisible());
+        QVERIFY(action("Bt_commmode")->isEnabled());
         QVERIFY(receiveAreaShows("before while hidden"));
 
-        form->Button9->click();
-        QVERIFY(form->MemoRecive->isEmpty());
+        FindControl<QPushButton>(*form, "Button9")->click();
+        QVERIFY(receiveArea()->isEmpty());
         printer->send("after");
         QVERIFY(receiveAreaShows("after"));
     }
 
     void showingTwiceKeepsOneReader()
     {
-        form->BT_rwModeClick();
-        form->BT_rwModeClick();
+        form->showReceiveArea(true);
+        form->showReceiveArea(true);
         const ByteString bytes(5000, 'r');
         printer->send(bytes);
         QVERIFY(receiveAreaShows(bytes));
         QTest::qWait(200);
-        QCOMPARE(form->MemoRecive->text8(), bytes);
+        QCOMPARE(receiveArea()->text8(), bytes);
     }
 
     void hidingWithAnotherPortTypeLeavesTheItemAlone()
     {
-        form->BT_rwModeClick();
-        form->m_commonMode->setEnabled(false);
+        form->showReceiveArea(true);
+        action("m_commonMode")->setEnabled(false);
         link().PortType = PortUsbPrinter;
-        form->m_commonModeClick();
-        QVERIFY(!form->m_commonMode->isEnabled());
+        form->showReceiveArea(false);
+        QVERIFY(!action("m_commonMode")->isEnabled());
         link().PortType = PortSerial;
     }
 
     void parallelPortHidesTheAreaAndTheQueries()
     {
-        form->BT_rwModeClick();
+        form->showReceiveArea(true);
         form->portConnected(true);
-        QVERIFY(!form->ReceiveAreaShown);
-        for (QAction* a : {form->m_commonMode, form->BT_rwMode, form->m_version, form->m_queryFont, form->m_queryLogo})
+        QVERIFY(!form->receiveAreaShown());
+        for (QAction* a : {action("m_commonMode"), action("BT_rwMode"), action("m_version"), action("m_queryFont"), action("m_queryLogo")})
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
-        for (QToolButton* b : {form->btnQueryVersion, form->BtQurityZK, form->BtQurityWT})
+        for (QToolButton* b : {FindControl<QToolButton>(*form, "btnQueryVersion"), FindControl<QToolButton>(*form, "BtQurityZK"), FindControl<QToolButton>(*form, "BtQurityWT")})
             QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
         form->portConnected(false);
-        QVERIFY(form->BT_rwMode->isEnabled());
-        QVERIFY(form->btnQueryVersion->isEnabled());
+        QVERIFY(action("BT_rwMode")->isEnabled());
+        QVERIFY(FindControl<QToolButton>(*form, "btnQueryVersion")->isEnabled());
         form->portConnectFailed();
-        QVERIFY(!form->BT_rwMode->isEnabled());
+        QVERIFY(!action("BT_rwMode")->isEnabled());
     }
 
     void drainMovesWaitingInputIntoTheArea()
@@ -312,16 +318,16 @@ private slots:
         QVERIFY(WaitUntil([&] { return link().WaitForInput(10); }));
         link().PortType = PortParallel;
         form->DrainToReceiveArea();  // a parallel port reads nothing
-        QVERIFY(form->MemoRecive->isEmpty());
+        QVERIFY(receiveArea()->isEmpty());
         link().PortType = PortSerial;
         form->DrainToReceiveArea();
-        QCOMPARE(form->MemoRecive->text8(), "waiting<\\x00>"s);
+        QCOMPARE(receiveArea()->text8(), "waiting<\\x00>"s);
         QVERIFY(!link().WaitForInput(50));
     }
 
     void drainWhileListeningResumesListening()
     {
-        form->BT_rwModeClick();
+        form->showReceiveArea(true);
         printer->send("first ");
         QVERIFY(receiveAreaShows("first "));
         printer->send("second");
@@ -334,8 +340,8 @@ private slots:
     void closingDuringASendStopsItBeforeThePortCloses()
     {
         const ByteString page(2 * 1024 * 1024, 'p');
-        form->MemoSend->setText8(page);
-        form->m_send->trigger();
+        form->setPageText(page);
+        action("m_send")->trigger();
         QVERIFY(printer->waitForReceived(1000));
         QVERIFY(form->close());  // the query is answered OK
         QVERIFY(!form->sending());
@@ -358,8 +364,8 @@ private slots:
         ByteString page(40 * 1024, '\0');
         for (size_t i = 0; i < page.size(); ++i)
             page[i] = static_cast<char>('a' + i % 26);
-        form->MemoSend->setText8(page);
-        form->m_send->trigger();
+        form->setPageText(page);
+        action("m_send")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!form->sending(), 15000);
         QVERIFY(printer->waitForReceived(page.size(), 5000));
         QCOMPARE(printer->transcript(), page);
@@ -367,15 +373,15 @@ private slots:
 
         printer->clearTranscript();
         const ByteString longPage(1024 * 1024, 'p');
-        form->MemoSend->setText8(longPage);
-        form->m_send->trigger();
+        form->setPageText(longPage);
+        action("m_send")->trigger();
         QVERIFY(printer->waitForReceived(1000));
         QTimer::singleShot(0, [&] {
             QWidget* dialog = QApplication::activeModalWidget();
             QVERIFY(dialog);
             dialog->close();
         });
-        form->m_portSet->trigger();
+        action("m_portSet")->trigger();
         QVERIFY(!form->sending());
         QCOMPARE(prompter.texts().size(), 1);
         const QString told = prompter.texts()[0];
@@ -385,16 +391,16 @@ private slots:
 
     void dialogsThatWriteStopASendFirst_data()
     {
-        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("actionName");
         QTest::newRow("Config EEPROM") << "m_setEeprom";
         QTest::newRow("DownLoad") << "m_downLoad";
     }
 
     void dialogsThatWriteStopASendFirst()
     {
-        QFETCH(QString, action);
-        form->MemoSend->setText8(ByteString(2 * 1024 * 1024, 'p'));
-        form->m_send->trigger();
+        QFETCH(QString, actionName);
+        form->setPageText(ByteString(2 * 1024 * 1024, 'p'));
+        action("m_send")->trigger();
         QVERIFY(printer->waitForReceived(1000));
         bool sendingWhileOpen = true;
         int writesWhenOpened = -1;
@@ -405,34 +411,34 @@ private slots:
             writesWhenOpened = probed->probe->writes.load();
             dialog->close();
         });
-        form->findChild<QAction*>(action)->trigger();
+        form->findChild<QAction*>(actionName)->trigger();
         QVERIFY(!sendingWhileOpen);
         QTest::qWait(300);
         // No page byte can mix into the dialog's commands.
         QCOMPARE(probed->probe->writes.load(), writesWhenOpened);
-        QVERIFY(form->m_send->isEnabled());
+        QVERIFY(action("m_send")->isEnabled());
     }
 
     void maintenanceCommandStopsASendFirst()
     {
-        form->MemoSend->setText8(ByteString(2 * 1024 * 1024, 'p'));
-        form->m_send->trigger();
+        form->setPageText(ByteString(2 * 1024 * 1024, 'p'));
+        action("m_send")->trigger();
         QVERIFY(printer->waitForReceived(1000));
-        form->btnCheckSelf->click();
+        FindControl<QToolButton>(*form, "btnCheckSelf")->click();
         QVERIFY(!form->sending());
         // The test-page command is the last thing the printer gets: no page byte follows it.
         const ByteString received = settledTranscript();
         QVERIFY(received.size() >= 2);
         QCOMPARE(received.substr(received.size() - 2), ByteString("\x02Z"));
-        QVERIFY(form->m_send->isEnabled());
+        QVERIFY(action("m_send")->isEnabled());
     }
 
     void cancellingTheCloseQueryLeavesPortAndListening()
     {
-        form->BT_rwModeClick();
+        form->showReceiveArea(true);
         prompter.answers << MsgAnswer::Cancel;
         QVERIFY(!form->close());
-        QVERIFY(form->Timer1->isActive());
+        QVERIFY(FindControl<QTimer>(*form, "Timer1")->isActive());
         QVERIFY(link().PortOpen);
         QVERIFY(link().SerialHandle != -1);
         printer->send("still here");

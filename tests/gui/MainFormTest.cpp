@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "Controls.h"
 #include "ScriptedPrompter.h"
 #include "link/PortLink.h"
 #include "TestSupport.h"
@@ -71,6 +72,12 @@ class MainFormTest : public QObject {
     std::unique_ptr<PortLink> link;
     std::unique_ptr<TMainForm> form;
 
+    // The window's controls, found by the names the handlers know them by.
+    QAction* action(const char* name) const { return FindControl<QAction>(*form, name); }
+    ByteTextEdit* sendArea() const { return FindControl<ByteTextEdit>(*form, "MemoSend"); }
+    ByteTextEdit* receiveArea() const { return FindControl<ByteTextEdit>(*form, "MemoRecive"); }
+    QCheckBox* sendHexBox() const { return FindControl<QCheckBox>(*form, "Cb_ShowHex"); }
+
 private slots:
     void init()
     {
@@ -98,22 +105,22 @@ private slots:
         QVERIFY(form->windowFlags() & Qt::WindowMaximizeButtonHint);
         QCOMPARE(QFontInfo(form->font()).family(), QFontInfo(QFont("Arial")).family());
 
-        QVERIFY(!form->m_commonMode->isEnabled());
-        QVERIFY(!form->Bt_commmode->isEnabled());
-        QVERIFY(!form->BT_rwMode->isEnabled());
-        QVERIFY(!form->m_previous->isEnabled());
-        QVERIFY(form->m_next->isEnabled());
-        QVERIFY(form->m_statusBar->isChecked());
-        QVERIFY(!form->ReceiveAreaShown);
+        QVERIFY(!action("m_commonMode")->isEnabled());
+        QVERIFY(!action("Bt_commmode")->isEnabled());
+        QVERIFY(!action("BT_rwMode")->isEnabled());
+        QVERIFY(!action("m_previous")->isEnabled());
+        QVERIFY(action("m_next")->isEnabled());
+        QVERIFY(action("m_statusBar")->isChecked());
+        QVERIFY(!form->receiveAreaShown());
         QVERIFY(!link->PortOpen);
-        QCOMPARE(form->showPage->text(), QString("Page: 1 , Total: 20"));
-        QCOMPARE(form->statusPort->text(), QString("Port Name:"));
-        QVERIFY(form->statusPort->width() >= 150);
-        QVERIFY(form->statusTime->width() >= 50);
-        QCOMPARE(form->Timer1->interval(), 500);
-        QVERIFY(form->Timer1->isActive());
-        QVERIFY(form->MemoRecive->isReadOnly());
-        QVERIFY(form->MemoSend->font().bold());
+        QCOMPARE(FindControl<QLabel>(*form, "showPage")->text(), QString("Page: 1 , Total: 20"));
+        QCOMPARE(FindControl<ElidedLabel>(*form, "statusPort")->text(), QString("Port Name:"));
+        QVERIFY(FindControl<ElidedLabel>(*form, "statusPort")->width() >= 150);
+        QVERIFY(FindControl<QLabel>(*form, "statusTime")->width() >= 50);
+        QCOMPARE(FindControl<QTimer>(*form, "Timer1")->interval(), 500);
+        QVERIFY(FindControl<QTimer>(*form, "Timer1")->isActive());
+        QVERIFY(receiveArea()->isReadOnly());
+        QVERIFY(sendArea()->font().bold());
     }
 
     void menuItemsShortcutsAndSeparators()
@@ -131,8 +138,8 @@ private slots:
             "&Help|Help|F1", "&Help|&About...|",
         };
         QCOMPARE(MenuEntries(form->menuBar()), expected);
-        QVERIFY(form->m_commonMode->isCheckable());
-        QVERIFY(form->m_statusBar->isCheckable());
+        QVERIFY(action("m_commonMode")->isCheckable());
+        QVERIFY(action("m_statusBar")->isCheckable());
     }
 
     void toolbarsAndHints()
@@ -154,8 +161,8 @@ private slots:
 
         const QStringList texts = {"Restore Printer", "Print Test Page", "Query Version", "Query Font", "Query Bitmap"};
         QStringList shown;
-        for (QToolButton* b : {form->btnResert, form->btnCheckSelf, form->btnQueryVersion, form->BtQurityZK,
-                               form->BtQurityWT})
+        for (QToolButton* b : {FindControl<QToolButton>(*form, "btnResert"), FindControl<QToolButton>(*form, "btnCheckSelf"), FindControl<QToolButton>(*form, "btnQueryVersion"), FindControl<QToolButton>(*form, "BtQurityZK"),
+                               FindControl<QToolButton>(*form, "BtQurityWT")})
             shown << b->text();
         QCOMPARE(shown, texts);
     }
@@ -163,54 +170,54 @@ private slots:
     void twoLayouts()
     {
         const auto top = [](QWidget* w) { return w->geometry().top(); };
-        QVERIFY(!form->Panel2->isVisible());
-        QCOMPARE(top(form->MemoSend), 24);
-        QCOMPARE(form->MemoSend->height(), 315);
-        QCOMPARE(top(form->BtSOH), 345);
-        QCOMPARE(top(form->BtCR), 345);
-        QCOMPARE(top(form->showPage), 350);
-        QCOMPARE(top(form->controlCharacterLabel), 350);
-        QCOMPARE(form->Panel1->height(), form->centralWidget()->height());
+        QVERIFY(!FindControl<QWidget>(*form, "Panel2")->isVisible());
+        QCOMPARE(top(sendArea()), 24);
+        QCOMPARE(sendArea()->height(), 315);
+        QCOMPARE(top(FindControl<QPushButton>(*form, "BtSOH")), 345);
+        QCOMPARE(top(FindControl<QPushButton>(*form, "BtCR")), 345);
+        QCOMPARE(top(FindControl<QLabel>(*form, "showPage")), 350);
+        QCOMPARE(top(FindControl<QLabel>(*form, "controlCharacterLabel")), 350);
+        QCOMPARE(FindControl<QWidget>(*form, "Panel1")->height(), form->centralWidget()->height());
 
-        form->BT_rwModeClick();
-        QVERIFY(form->Panel2->isVisible());
-        QTRY_COMPARE(form->Panel1->height(), 200);
-        QCOMPARE(top(form->Panel1), 0);
-        QCOMPARE(top(form->MemoSend), 24);
-        QCOMPARE(form->MemoSend->height(), 144);
-        QCOMPARE(top(form->BtSTX), 173);
-        QCOMPARE(top(form->showPage), 177);
-        QCOMPARE(form->Panel2->geometry().top(), 200);
-        QCOMPARE(form->Panel2->geometry().bottom(), form->centralWidget()->height() - 1);
+        form->showReceiveArea(true);
+        QVERIFY(FindControl<QWidget>(*form, "Panel2")->isVisible());
+        QTRY_COMPARE(FindControl<QWidget>(*form, "Panel1")->height(), 200);
+        QCOMPARE(top(FindControl<QWidget>(*form, "Panel1")), 0);
+        QCOMPARE(top(sendArea()), 24);
+        QCOMPARE(sendArea()->height(), 144);
+        QCOMPARE(top(FindControl<QPushButton>(*form, "BtSTX")), 173);
+        QCOMPARE(top(FindControl<QLabel>(*form, "showPage")), 177);
+        QCOMPARE(FindControl<QWidget>(*form, "Panel2")->geometry().top(), 200);
+        QCOMPARE(FindControl<QWidget>(*form, "Panel2")->geometry().bottom(), form->centralWidget()->height() - 1);
 
-        form->m_commonModeClick();
-        QVERIFY(!form->Panel2->isVisible());
-        QCOMPARE(top(form->showPage), 350);
-        QCOMPARE(form->MemoSend->height(), 315);
+        form->showReceiveArea(false);
+        QVERIFY(!FindControl<QWidget>(*form, "Panel2")->isVisible());
+        QCOMPARE(top(FindControl<QLabel>(*form, "showPage")), 350);
+        QCOMPARE(sendArea()->height(), 315);
     }
 
     void growsAndShrinksWithTheWindow()
     {
         const QSize start = form->size();
-        const QSize memo = form->MemoSend->size();
+        const QSize memo = sendArea()->size();
         form->resize(start + QSize(300, 200));
-        QTRY_COMPARE(form->MemoSend->size(), memo + QSize(300, 200));
-        QCOMPARE(form->BtSOH->geometry().top(), 345 + 200);
-        QCOMPARE(form->showPage->geometry().left(), 560 + 300);
-        QCOMPARE(form->Cb_ShowHex->geometry().right(), form->centralWidget()->width() - 8 - 1);
+        QTRY_COMPARE(sendArea()->size(), memo + QSize(300, 200));
+        QCOMPARE(FindControl<QPushButton>(*form, "BtSOH")->geometry().top(), 345 + 200);
+        QCOMPARE(FindControl<QLabel>(*form, "showPage")->geometry().left(), 560 + 300);
+        QCOMPARE(sendHexBox()->geometry().right(), form->centralWidget()->width() - 8 - 1);
 
         // With the receive area the room is shared between both areas.
-        form->BT_rwModeClick();
-        QTRY_COMPARE(form->Panel1->height(), 200 + 100);
-        QCOMPARE(form->MemoSend->height(), 144 + 100);
-        QTRY_VERIFY(form->MemoRecive->height() > 140 + 90);
-        QCOMPARE(form->Panel2->geometry().bottom(), form->centralWidget()->height() - 1);
+        form->showReceiveArea(true);
+        QTRY_COMPARE(FindControl<QWidget>(*form, "Panel1")->height(), 200 + 100);
+        QCOMPARE(sendArea()->height(), 144 + 100);
+        QTRY_VERIFY(receiveArea()->height() > 140 + 90);
+        QCOMPARE(FindControl<QWidget>(*form, "Panel2")->geometry().bottom(), form->centralWidget()->height() - 1);
 
         // The first-start size is the smallest; back there, the layout is as at start.
         form->resize(start - QSize(100, 100));
         QTRY_COMPARE(form->size(), start);
-        QTRY_COMPARE(form->Panel1->height(), 200);
-        QCOMPARE(form->MemoSend->height(), 144);
+        QTRY_COMPARE(FindControl<QWidget>(*form, "Panel1")->height(), 200);
+        QCOMPARE(sendArea()->height(), 144);
 
         form->showMaximized();
         QTRY_VERIFY(form->isMaximized());
@@ -220,124 +227,122 @@ private slots:
     {
         const QString name = "Port Name: /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
         form->setPortStatus(name);
-        QCOMPARE(form->statusPort->text(), name);
-        QCOMPARE(form->statusPort->toolTip(), name);
-        QVERIFY(form->statusPort->width() > 300);  // it takes the room the detail does not need
-        const QString shown = form->statusPort->shownText();
+        QCOMPARE(FindControl<ElidedLabel>(*form, "statusPort")->text(), name);
+        QCOMPARE(FindControl<ElidedLabel>(*form, "statusPort")->toolTip(), name);
+        QVERIFY(FindControl<ElidedLabel>(*form, "statusPort")->width() > 300);  // it takes the room the detail does not need
+        const QString shown = FindControl<ElidedLabel>(*form, "statusPort")->shownText();
         if (shown != name) {  // elided in the middle: both ends stay readable
             QVERIFY(shown.startsWith("Port Name: /dev/serial/"));
             QVERIFY(shown.endsWith("port0"));
         }
         form->resize(form->size() + QSize(600, 0));
-        QTRY_COMPARE(form->statusPort->shownText(), name);
+        QTRY_COMPARE(FindControl<ElidedLabel>(*form, "statusPort")->shownText(), name);
         QVERIFY(form->width() < 723 + 600 + 1);  // a long name never widens the window
     }
 
     void statusBarCanBeHidden()
     {
         const int fullHeight = form->height();
-        form->m_statusBar->trigger();
-        QVERIFY(!form->m_statusBar->isChecked());
+        action("m_statusBar")->trigger();
+        QVERIFY(!action("m_statusBar")->isChecked());
         QVERIFY(!form->statusBar()->isVisible());
         QTRY_COMPARE(form->height(), fullHeight - 25);  // 545 and 520 with the frame
-        QVERIFY(form->BtSOH->geometry().bottom() < form->Panel1->height());
-        form->m_statusBar->trigger();
-        QVERIFY(form->m_statusBar->isChecked());
+        QVERIFY(FindControl<QPushButton>(*form, "BtSOH")->geometry().bottom() < FindControl<QWidget>(*form, "Panel1")->height());
+        action("m_statusBar")->trigger();
+        QVERIFY(action("m_statusBar")->isChecked());
         QVERIFY(form->statusBar()->isVisible());
         QTRY_COMPARE(form->height(), fullHeight);
     }
 
     void timerShowsTimeAndEditState()
     {
-        form->Timer1Timer();
-        QVERIFY(QRegularExpression("^  Time: \\d\\d:\\d\\d:\\d\\d$").match(form->statusTime->text()).hasMatch());
-        QVERIFY(!form->m_cut->isEnabled());
-        QVERIFY(!form->m_copy->isEnabled());
+        // The window shows the time from its start, then the timer's ticks follow the edit state.
+        QVERIFY(QRegularExpression("^  Time: \\d\\d:\\d\\d:\\d\\d$").match(FindControl<QLabel>(*form, "statusTime")->text()).hasMatch());
+        QVERIFY(!action("m_cut")->isEnabled());
+        QVERIFY(!action("m_copy")->isEnabled());
 
-        form->MemoSend->setText8("<\\x02>L");
-        form->MemoSend->selectAll();
+        form->setPageText("<\\x02>L");
+        sendArea()->selectAll();
         QApplication::clipboard()->clear();
-        form->Timer1Timer();
-        QVERIFY(form->m_cut->isEnabled());
-        QVERIFY(form->m_copy->isEnabled());
-        QVERIFY(!form->m_paste->isEnabled());
+        QTRY_VERIFY(action("m_cut")->isEnabled());
+        QVERIFY(action("m_copy")->isEnabled());
+        QVERIFY(!action("m_paste")->isEnabled());
 
-        form->m_copy->trigger();
+        action("m_copy")->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QString("<\\x02>L"));
-        form->Timer1Timer();
-        QVERIFY(form->m_paste->isEnabled());
-        form->m_cut->trigger();
-        QVERIFY(form->MemoSend->isEmpty());
-        form->m_paste->trigger();
-        form->m_paste->trigger();
-        QCOMPARE(form->MemoSend->text8(), "<\\x02>L<\\x02>L"s);
+        QTRY_VERIFY(action("m_paste")->isEnabled());
+        action("m_cut")->trigger();
+        QVERIFY(sendArea()->isEmpty());
+        action("m_paste")->trigger();
+        action("m_paste")->trigger();
+        QCOMPARE(form->pageText(), "<\\x02>L<\\x02>L"s);
     }
 
     void pagesKeepTheirBytesAcrossViews()
     {
-        form->MemoSend->setText8("<\\x02>L\r\n");
-        form->Cb_ShowHex->click();
-        QCOMPARE(form->MemoSend->text8(), "02 4C \r\n"s);
-        form->m_next->trigger();
-        QCOMPARE(form->showPage->text(), QString("Page: 2, Total: 20"));
-        QVERIFY(form->m_previous->isEnabled());
-        QVERIFY(form->MemoSend->hasFocus());
-        QVERIFY(form->MemoSend->isEmpty());
-        form->MemoSend->setText8("41");
+        form->setPageText("<\\x02>L\r\n");
+        sendHexBox()->click();
+        QCOMPARE(form->pageText(), "02 4C \r\n"s);
+        action("m_next")->trigger();
+        QCOMPARE(FindControl<QLabel>(*form, "showPage")->text(), QString("Page: 2, Total: 20"));
+        QVERIFY(action("m_previous")->isEnabled());
+        QVERIFY(sendArea()->hasFocus());
+        QVERIFY(sendArea()->isEmpty());
+        form->setPageText("41");
 
-        form->Cb_ShowHex->click();  // back to text: page 2 shows as text
-        QCOMPARE(form->MemoSend->text8(), "A"s);
-        form->m_previous->trigger();
-        QCOMPARE(form->MemoSend->text8(), "<\\x02>L\r\n"s);
-        QCOMPARE(form->showPage->text(), QString("Page: 1, Total: 20"));
-        QVERIFY(!form->m_previous->isEnabled());
+        sendHexBox()->click();  // back to text: page 2 shows as text
+        QCOMPARE(form->pageText(), "A"s);
+        action("m_previous")->trigger();
+        QCOMPARE(form->pageText(), "<\\x02>L\r\n"s);
+        QCOMPARE(FindControl<QLabel>(*form, "showPage")->text(), QString("Page: 1, Total: 20"));
+        QVERIFY(!action("m_previous")->isEnabled());
         QVERIFY(!form->findChild<QToolButton*>("Tb_previous")->isEnabled());
-        form->Cb_ShowHex->click();
-        form->m_next->trigger();
-        QCOMPARE(form->MemoSend->text8(), "41 "s);
+        sendHexBox()->click();
+        action("m_next")->trigger();
+        QCOMPARE(form->pageText(), "41 "s);
         QVERIFY(prompter.messages.isEmpty());
 
         for (int page = 2; page < 20; ++page)
-            form->m_next->trigger();
-        QCOMPARE(form->showPage->text(), QString("Page: 20, Total: 20"));
-        QVERIFY(!form->m_next->isEnabled());
+            action("m_next")->trigger();
+        QCOMPARE(FindControl<QLabel>(*form, "showPage")->text(), QString("Page: 20, Total: 20"));
+        QVERIFY(!action("m_next")->isEnabled());
         QVERIFY(!form->findChild<QToolButton*>("Tb_next")->isEnabled());
     }
 
     void invalidHexViewStopsPageChangesAndTheSwitch()
     {
-        form->Cb_ShowHex->click();
-        form->MemoSend->setText8("01 234");
-        form->m_next->trigger();
+        sendHexBox()->click();
+        form->setPageText("01 234");
+        action("m_next")->trigger();
         QCOMPARE(prompter.messages.size(), 1);
         QCOMPARE(prompter.messages[0].caption, QString("Lumetra"));
         QCOMPARE(prompter.messages[0].icon, MsgIcon::Error);
         QCOMPARE(prompter.messages[0].text,
                  QString("A nonstandard usage,the format that you input must be one or two characters without spaces!"));
-        QCOMPARE(form->pages.CurrentPage, 0);
-        QCOMPARE(form->MemoSend->text8(), "01 234"s);
+        QCOMPARE(form->currentPage(), 0);
+        QCOMPARE(form->pageText(), "01 234"s);
 
-        form->MemoSend->setText8("0G");
-        form->Cb_ShowHex->click();
+        form->setPageText("0G");
+        sendHexBox()->click();
         QCOMPARE(prompter.messages.size(), 2);
         QCOMPARE(prompter.messages[1].text,
                  QString("A nonstandard usage,the characters that you inputed must be between \"0\" and \"F\"!"));
-        QVERIFY(form->Cb_ShowHex->isChecked());
-        QCOMPARE(form->MemoSend->text8(), "0G"s);
+        QVERIFY(sendHexBox()->isChecked());
+        QCOMPARE(form->pageText(), "0G"s);
 
-        form->MemoSend->setText8("0A");
-        form->Cb_ShowHex->click();
-        QVERIFY(!form->Cb_ShowHex->isChecked());
-        QCOMPARE(form->MemoSend->text8(), "<\\x0A>"s);
-        QCOMPARE(form->MemoSend->textCursor().position(), 6);
+        form->setPageText("0A");
+        sendHexBox()->click();
+        QVERIFY(!sendHexBox()->isChecked());
+        QCOMPARE(form->pageText(), "<\\x0A>"s);
+        QCOMPARE(sendArea()->textCursor().position(), 6);
         QCOMPARE(prompter.messages.size(), 2);
     }
 
     void clearingTheBoxOnAnEmptyAreaSaysNothing()
     {
-        form->Cb_ShowHex->click();
-        form->Cb_ShowHex->click();
-        QVERIFY(!form->Cb_ShowHex->isChecked());
+        sendHexBox()->click();
+        sendHexBox()->click();
+        QVERIFY(!sendHexBox()->isChecked());
         QVERIFY(prompter.messages.isEmpty());
     }
 
@@ -360,18 +365,18 @@ private slots:
         QFETCH(QString, trigger);
         QFETCH(ByteString, inserted);
         if (hex)
-            form->Cb_ShowHex->click();
-        form->MemoSend->setText8(hex ? "41 XX 42 " : "AXXB");
-        QTextCursor caret = form->MemoSend->textCursor();
+            sendHexBox()->click();
+        form->setPageText(hex ? "41 XX 42 " : "AXXB");
+        QTextCursor caret = sendArea()->textCursor();
         caret.setPosition(hex ? 3 : 1);
         caret.setPosition(hex ? 6 : 3, QTextCursor::KeepAnchor);
-        form->MemoSend->setTextCursor(caret);
+        sendArea()->setTextCursor(caret);
         if (auto* button = form->findChild<QPushButton*>(trigger))
             button->click();
         else
             form->findChild<QAction*>(trigger)->trigger();
-        QCOMPARE(form->MemoSend->text8(), hex ? "41 " + inserted + "42 " : "A" + inserted + "B");
-        QVERIFY(form->MemoSend->hasFocus());
+        QCOMPARE(form->pageText(), hex ? "41 " + inserted + "42 " : "A" + inserted + "B");
+        QVERIFY(sendArea()->hasFocus());
     }
 
     void openingCommandFiles()
@@ -380,55 +385,55 @@ private slots:
         const QString file = Path(dir, "label.txt");
         WriteFile(file, "\x01" "A\r\n");
         prompter.fileNames << file;
-        form->m_open->trigger();
-        QCOMPARE(form->MemoSend->text8(), "<\\x01>A\r\n"s);
+        action("m_open")->trigger();
+        QCOMPARE(form->pageText(), "<\\x01>A\r\n"s);
 
-        form->Cb_ShowHex->click();
-        form->MemoSend->clear();
+        sendHexBox()->click();
+        sendArea()->clear();
         prompter.fileNames << file;
-        form->m_open->trigger();
-        QCOMPARE(form->MemoSend->text8(), "01 41 0D 0A "s);
-        QCOMPARE(form->pages.CurrentPage, 0);
+        action("m_open")->trigger();
+        QCOMPARE(form->pageText(), "01 41 0D 0A "s);
+        QCOMPARE(form->currentPage(), 0);
 
-        form->m_open->trigger();  // cancelled
-        QCOMPARE(form->MemoSend->text8(), "01 41 0D 0A "s);
+        action("m_open")->trigger();  // cancelled
+        QCOMPARE(form->pageText(), "01 41 0D 0A "s);
 
         const QString missing = Path(dir, "gone.txt");
         prompter.fileNames << missing;
-        form->m_open->trigger();
+        action("m_open")->trigger();
         QCOMPARE(prompter.texts(), QStringList{"Unable to read " + missing + "."});
         QCOMPARE(prompter.messages[0].caption, QString("Lumetra"));
-        QCOMPARE(form->MemoSend->text8(), "01 41 0D 0A "s);
+        QCOMPARE(form->pageText(), "01 41 0D 0A "s);
     }
 
     void savingWritesTheBytesOfThePage()
     {
         TempDir dir;
-        form->MemoSend->setText8("<\\x01>");
+        form->setPageText("<\\x01>");
         prompter.fileNames << Path(dir, "Test");
         prompter.chosenFilters << "Text file(*.txt)";
-        form->m_save->trigger();
+        action("m_save")->trigger();
         QCOMPARE(FileBytes(Path(dir, "test.txt")), "\x01"s);
 
         // Save remembers the name for this page.
-        form->Cb_ShowHex->click();
-        form->MemoSend->setText8("01 02");
-        form->m_save->trigger();
+        sendHexBox()->click();
+        form->setPageText("01 02");
+        action("m_save")->trigger();
         QCOMPARE(FileBytes(Path(dir, "test.txt")), "\x01\x02"s);
 
         // Save As asks every time and remembers nothing.
         prompter.fileNames << Path(dir, "Other.PRN");
         prompter.chosenFilters << "Any file(*.*)";
-        form->m_saveAs->trigger();
+        action("m_saveAs")->trigger();
         QCOMPARE(FileBytes(Path(dir, "Other.PRN")), "\x01\x02"s);
-        form->MemoSend->setText8("03");
-        form->m_save->trigger();
+        form->setPageText("03");
+        action("m_save")->trigger();
         QCOMPARE(FileBytes(Path(dir, "test.txt")), "\x03"s);
 
         // A page change forgets the name: Save asks again, and a cancel writes nothing.
-        form->m_next->trigger();
-        form->MemoSend->setText8("04");
-        form->m_save->trigger();
+        action("m_next")->trigger();
+        form->setPageText("04");
+        action("m_save")->trigger();
         QCOMPARE(FileBytes(Path(dir, "test.txt")), "\x03"s);
         QVERIFY(prompter.messages.isEmpty());
     }
@@ -446,10 +451,10 @@ private slots:
         QFETCH(ByteString, hexView);
         QFETCH(QString, message);
         TempDir dir;
-        form->Cb_ShowHex->click();
-        form->MemoSend->setText8(hexView);
+        sendHexBox()->click();
+        form->setPageText(hexView);
         prompter.fileNames << Path(dir, "never");
-        form->m_saveAs->trigger();
+        action("m_saveAs")->trigger();
         QCOMPARE(prompter.texts(), QStringList{message});
         QCOMPARE(prompter.messages[0].icon, MsgIcon::Error);
         QCOMPARE(prompter.fileNames.size(), 1);  // the dialog was not even shown
@@ -458,12 +463,12 @@ private slots:
     void aFileThatCannotBeWrittenIsReported()
     {
         TempDir dir;
-        form->MemoSend->setText8("label");
+        form->setPageText("label");
         const QString noFolder = Path(dir, "missing/folder/page.bin");
         prompter.fileNames << noFolder << "/dev/full";
         prompter.chosenFilters << "Any file(*.*)" << "Any file(*.*)";
-        form->m_saveAs->trigger();
-        form->m_saveAs->trigger();
+        action("m_saveAs")->trigger();
+        action("m_saveAs")->trigger();
         QCOMPARE(prompter.texts(), (QStringList{"Unable to write to " + noFolder + ".",
                                                 "Unable to write to /dev/full."}));
         QCOMPARE(prompter.messages[0].caption, QString("Lumetra"));
@@ -485,7 +490,7 @@ private slots:
         QFETCH(QString, action);
         QFETCH(QString, caption);
         QFETCH(int, icon);
-        form->MemoSend->setText8("x");
+        form->setPageText("x");
         form->findChild<QAction*>(action)->trigger();
         QCOMPARE(prompter.messages.size(), 1);
         QCOMPARE(prompter.messages[0].text, QString("Please open a port first!"));
@@ -498,16 +503,16 @@ private slots:
         prompter.answers << MsgAnswer::Cancel;
         QVERIFY(!form->close());
         QVERIFY(form->isVisible());
-        QVERIFY(form->Timer1->isActive());
+        QVERIFY(FindControl<QTimer>(*form, "Timer1")->isActive());
         QCOMPARE(prompter.messages.size(), 1);
         QCOMPARE(prompter.messages[0].caption, QString("Exit"));
         QCOMPARE(prompter.messages[0].text, QString("Are you sure to exit Lumetra?"));
         QCOMPARE(prompter.messages[0].icon, MsgIcon::Question);
         QCOMPARE(prompter.messages[0].buttons, MsgButtons::OkCancel);
 
-        form->m_exit->trigger();  // OK
+        action("m_exit")->trigger();  // OK
         QVERIFY(!form->isVisible());
-        QVERIFY(!form->Timer1->isActive());
+        QVERIFY(!FindControl<QTimer>(*form, "Timer1")->isActive());
     }
 
     void closeQueryNamesPagesWithUnsavedChanges()
@@ -519,22 +524,22 @@ private slots:
             form->close();
             return prompter.messages.value(0).text;
         };
-        form->MemoSend->setText8("abc");
-        form->m_nextClick();
-        form->Cb_ShowHex->setChecked(true);
-        form->MemoSend->setText8("41 42");
+        form->setPageText("abc");
+        action("m_next")->trigger();
+        sendHexBox()->setChecked(true);
+        form->setPageText("41 42");
         QCOMPARE(ask(), QString("Are you sure to exit Lumetra?\rPages 1 and 2 have unsaved changes."));
 
         prompter.fileNames << Path(dir, "two.txt");
-        form->m_saveClick();
+        action("m_save")->trigger();
         QCOMPARE(ask(), QString("Are you sure to exit Lumetra?\rPage 1 has unsaved changes."));
 
-        form->MemoSend->setText8("41 43");  // changed after the save
+        form->setPageText("41 43");  // changed after the save
         QCOMPARE(ask(), QString("Are you sure to exit Lumetra?\rPages 1 and 2 have unsaved changes."));
-        form->MemoSend->setText8("41 42");  // back to what the file holds
-        form->m_previousClick();
+        form->setPageText("41 42");  // back to what the file holds
+        action("m_previous")->trigger();
         prompter.fileNames << Path(dir, "two.txt");  // page 1 opens the same bytes
-        form->m_openClick();
+        action("m_open")->trigger();
         QCOMPARE(ask(), QString("Are you sure to exit Lumetra?"));
     }
 
@@ -554,7 +559,7 @@ private slots:
             QCOMPARE(ok->text(), QString("OK"));
             ok->click();
         });
-        form->m_about->trigger();
+        action("m_about")->trigger();
         QCOMPARE(caption, QString("About Lumetra"));
         QCOMPARE(labels, (QStringList{"Lumetra", "Version Info: 1.10"}));
     }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "Controls.h"
 #include "ScriptedPrompter.h"
 #include "TestSupport.h"
 #include "VirtualPrinter.h"
@@ -333,8 +334,8 @@ void MaintenanceCommandsTest::firmwareUpgradeThenDownload()
     b.downLoadAction = [&] {
         ++b.downloads;
         TDownDialog dialog(b.link, DownloadKind::Firmware, &b.host.window);
-        dialog.Button1Click();
-        dialog.BtDownLoadClick();
+        FindControl<QPushButton>(dialog, "Button1")->click();
+        FindControl<QPushButton>(dialog, "BtDownLoad")->click();
     };
     b.commands.UpgradeFirmwareClick();
 

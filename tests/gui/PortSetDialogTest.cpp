@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "Controls.h"
 #include "ScriptedPrompter.h"
 #include "TestSupport.h"
 #include "VirtualPrinter.h"
@@ -59,6 +60,11 @@ struct Session {
 
 bool enabled(QWidget* w) { return w->isEnabled(); }
 
+// The dialog's controls, by their designer names.
+QComboBox* Box(const TSetPort& dialog, const char* name) { return FindControl<QComboBox>(dialog, name); }
+QRadioButton* Radio(const TSetPort& dialog, const char* name) { return FindControl<QRadioButton>(dialog, name); }
+QPushButton* Button(const TSetPort& dialog, const char* name) { return FindControl<QPushButton>(dialog, name); }
+
 } // namespace
 
 class PortSetDialogTest : public QObject {
@@ -102,41 +108,41 @@ void PortSetDialogTest::startsWithItsInitialStates()
     Session s;
     TSetPort dialog(s.link, s.state, s.host);
     QCOMPARE(dialog.windowTitle(), QString("Port Set"));
-    QVERIFY(dialog.RbCom->isChecked());
-    QVERIFY(!dialog.RbUSB->isEnabled());
-    QVERIFY(!dialog.RbUSB_PrinterMode->isEnabled());
-    QVERIFY(dialog.RbUSB_PrinterMode->isHidden());
-    QVERIFY(dialog.CbPortName->isEditable());
-    QCOMPARE(items(dialog.CbPortName).mid(0, 8),
+    QVERIFY(Radio(dialog, "RbCom")->isChecked());
+    QVERIFY(!Radio(dialog, "RbUSB")->isEnabled());
+    QVERIFY(!Radio(dialog, "RbUSB_PrinterMode")->isEnabled());
+    QVERIFY(Radio(dialog, "RbUSB_PrinterMode")->isHidden());
+    QVERIFY(Box(dialog, "CbPortName")->isEditable());
+    QCOMPARE(items(Box(dialog, "CbPortName")).mid(0, 8),
              QStringList({"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"}));
-    QCOMPARE(dialog.CbPortName->currentText(), QString("COM1"));
-    QCOMPARE(items(dialog.CbBaud),
+    QCOMPARE(Box(dialog, "CbPortName")->currentText(), QString("COM1"));
+    QCOMPARE(items(Box(dialog, "CbBaud")),
              QStringList({"2400", "4800", "9600", "19200", "38400", "56000", "57600", "115200"}));
-    QCOMPARE(dialog.CbBaud->currentText(), QString("38400"));
-    QCOMPARE(items(dialog.CbDataBit), QStringList({"7", "8"}));
-    QCOMPARE(dialog.CbDataBit->currentText(), QString("8"));
-    QCOMPARE(items(dialog.CbStopBit), QStringList({"1", "2"}));
-    QCOMPARE(dialog.CbStopBit->currentText(), QString("1"));
-    QCOMPARE(items(dialog.CbParity), QStringList({"Odd", "Even", "None"}));
-    QCOMPARE(dialog.CbParity->currentText(), QString("None"));
-    QCOMPARE(items(dialog.CbFlowControl), QStringList({"DTR/DSR", "Xon/Xoff"}));
-    QCOMPARE(dialog.CbFlowControl->currentText(), QString("DTR/DSR"));
-    QCOMPARE(items(dialog.CbLptName), QStringList({"LPT1", "LPT2"}));
-    QCOMPARE(dialog.CbLptName->currentText(), QString("LPT1"));
-    QVERIFY(!dialog.CbUSBName->isEnabled());
-    QCOMPARE(dialog.CbUSBName->count(), 0);
-    QVERIFY(dialog.CbTestSuccess->isChecked());
-    QCOMPARE(dialog.CbTestSuccess->text(), QString("Communication test"));
-    QCOMPARE(dialog.CbConnect->text(), QString("OK"));
-    QVERIFY(dialog.CbConnect->isDefault());
-    QCOMPARE(dialog.BitBtn2->text(), QString("Cancel"));
+    QCOMPARE(Box(dialog, "CbBaud")->currentText(), QString("38400"));
+    QCOMPARE(items(Box(dialog, "CbDataBit")), QStringList({"7", "8"}));
+    QCOMPARE(Box(dialog, "CbDataBit")->currentText(), QString("8"));
+    QCOMPARE(items(Box(dialog, "CbStopBit")), QStringList({"1", "2"}));
+    QCOMPARE(Box(dialog, "CbStopBit")->currentText(), QString("1"));
+    QCOMPARE(items(Box(dialog, "CbParity")), QStringList({"Odd", "Even", "None"}));
+    QCOMPARE(Box(dialog, "CbParity")->currentText(), QString("None"));
+    QCOMPARE(items(Box(dialog, "CbFlowControl")), QStringList({"DTR/DSR", "Xon/Xoff"}));
+    QCOMPARE(Box(dialog, "CbFlowControl")->currentText(), QString("DTR/DSR"));
+    QCOMPARE(items(Box(dialog, "CbLptName")), QStringList({"LPT1", "LPT2"}));
+    QCOMPARE(Box(dialog, "CbLptName")->currentText(), QString("LPT1"));
+    QVERIFY(!Box(dialog, "CbUSBName")->isEnabled());
+    QCOMPARE(Box(dialog, "CbUSBName")->count(), 0);
+    QVERIFY(FindControl<QCheckBox>(dialog, "CbTestSuccess")->isChecked());
+    QCOMPARE(FindControl<QCheckBox>(dialog, "CbTestSuccess")->text(), QString("Communication test"));
+    QCOMPARE(Button(dialog, "CbConnect")->text(), QString("OK"));
+    QVERIFY(Button(dialog, "CbConnect")->isDefault());
+    QCOMPARE(Button(dialog, "BitBtn2")->text(), QString("Cancel"));
 
     dialog.show();  // no USB device of either kind
-    QVERIFY(!dialog.CbLptName->isEnabled());
-    QVERIFY(!dialog.RbUSB->isHidden());
-    QVERIFY(!dialog.RbUSB->isEnabled());
-    QVERIFY(dialog.RbUSB_PrinterMode->isHidden());
-    QVERIFY(!dialog.CbUSBName->isEnabled());
+    QVERIFY(!Box(dialog, "CbLptName")->isEnabled());
+    QVERIFY(!Radio(dialog, "RbUSB")->isHidden());
+    QVERIFY(!Radio(dialog, "RbUSB")->isEnabled());
+    QVERIFY(Radio(dialog, "RbUSB_PrinterMode")->isHidden());
+    QVERIFY(!Box(dialog, "CbUSBName")->isEnabled());
 }
 
 void PortSetDialogTest::radioButtonsEnableTheirBoxes_data()
@@ -156,25 +162,25 @@ void PortSetDialogTest::radioButtonsEnableTheirBoxes()
     s.devices.usbApi->present = {0};
     s.devices.usbPrinter->printers = 1;
     auto dialog = s.show();
-    QRadioButton* radios[] = {dialog->RbCom, dialog->RbLpt, dialog->RbUSB, dialog->RbUSB_PrinterMode,
-                              dialog->RbNetwork};
+    QRadioButton* radios[] = {Radio(*dialog, "RbCom"), Radio(*dialog, "RbLpt"), Radio(*dialog, "RbUSB"), Radio(*dialog, "RbUSB_PrinterMode"),
+                              Radio(*dialog, "RbNetwork")};
     if (type == 0)
-        dialog->RbLpt->setChecked(true);  // so that choosing COM is a change
-    dialog->CbTestSuccess->setChecked(false);
-    dialog->CbConnect->setEnabled(false);
+        Radio(*dialog, "RbLpt")->setChecked(true);  // so that choosing COM is a change
+    FindControl<QCheckBox>(*dialog, "CbTestSuccess")->setChecked(false);
+    Button(*dialog, "CbConnect")->setEnabled(false);
     radios[type]->setChecked(true);
 
     QCOMPARE(s.state.DialogPortType, type);
-    for (QWidget* box : {(QWidget*)dialog->CbPortName, (QWidget*)dialog->CbBaud, (QWidget*)dialog->CbDataBit,
-                         (QWidget*)dialog->CbStopBit, (QWidget*)dialog->CbParity,
-                         (QWidget*)dialog->CbFlowControl})
+    for (QWidget* box : {(QWidget*)Box(*dialog, "CbPortName"), (QWidget*)Box(*dialog, "CbBaud"), (QWidget*)Box(*dialog, "CbDataBit"),
+                         (QWidget*)Box(*dialog, "CbStopBit"), (QWidget*)Box(*dialog, "CbParity"),
+                         (QWidget*)Box(*dialog, "CbFlowControl")})
         QCOMPARE(enabled(box), type == 0);
-    QCOMPARE(enabled(dialog->CbLptName), type == 1);
-    QCOMPARE(enabled(dialog->CbUSBName), type == 2 || type == 3);
-    QCOMPARE(enabled(dialog->networkBox), type == 4);
-    QCOMPARE(enabled(dialog->CbTestSuccess), type == 0 || type == 4);
-    QVERIFY(!dialog->CbTestSuccess->isChecked());  // the tick is kept
-    QCOMPARE(enabled(dialog->CbConnect), type == 3);
+    QCOMPARE(enabled(Box(*dialog, "CbLptName")), type == 1);
+    QCOMPARE(enabled(Box(*dialog, "CbUSBName")), type == 2 || type == 3);
+    QCOMPARE(enabled(FindControl<NetworkPortBox>(*dialog, "networkBox")), type == 4);
+    QCOMPARE(enabled(FindControl<QCheckBox>(*dialog, "CbTestSuccess")), type == 0 || type == 4);
+    QVERIFY(!FindControl<QCheckBox>(*dialog, "CbTestSuccess")->isChecked());  // the tick is kept
+    QCOMPARE(enabled(Button(*dialog, "CbConnect")), type == 3);
 }
 
 void PortSetDialogTest::serialVerdicts_data()
@@ -199,16 +205,16 @@ void PortSetDialogTest::serialVerdicts()
     Session s;
     auto dialog = s.show();
     const QString path = QString::fromStdString(printer.devicePath());
-    dialog->CbPortName->setCurrentText(path);
-    dialog->CbBaud->setCurrentIndex(7);
-    dialog->CbTestSuccess->setChecked(test);
-    dialog->CbConnectClick();
+    Box(*dialog, "CbPortName")->setCurrentText(path);
+    Box(*dialog, "CbBaud")->setCurrentIndex(7);
+    FindControl<QCheckBox>(*dialog, "CbTestSuccess")->setChecked(test);
+    Button(*dialog, "CbConnect")->click();
 
     QCOMPARE(s.link.PortOpen.load(), success);
     QCOMPARE(s.link.PortType.load(), int32_t(PortSerial));
     QCOMPARE(s.state.SavedDialogSettings.baudIndex, 7);  // a verdict saves the boxes
     QCOMPARE(s.state.SavedDialogSettings.communicationTest, test);
-    QVERIFY(dialog->CbConnect->isEnabled());
+    QVERIFY(Button(*dialog, "CbConnect")->isEnabled());
     if (success) {
         QVERIFY(s.prompter.messages.isEmpty());
         QVERIFY(!dialog->isVisible());
@@ -249,9 +255,9 @@ void PortSetDialogTest::badNamesAreRefused()
     QVERIFY(s.link.SerialOpen(printer.devicePath(), 38400, 8, 0, 1, 0));
     s.link.PortOpen = true;
     auto dialog = s.show();
-    dialog->CbPortName->setCurrentText(name);
-    dialog->CbBaud->setCurrentIndex(0);
-    dialog->CbConnectClick();
+    Box(*dialog, "CbPortName")->setCurrentText(name);
+    Box(*dialog, "CbBaud")->setCurrentIndex(0);
+    Button(*dialog, "CbConnect")->click();
 
     QCOMPARE(s.prompter.messages.size(), 1);
     QCOMPARE(s.prompter.messages[0].caption, QString("PortSet"));
@@ -261,7 +267,7 @@ void PortSetDialogTest::badNamesAreRefused()
     QCOMPARE(s.link.SerialHandle.load(), -1);  // the previous connection was closed first
     QCOMPARE(s.state.SavedDialogSettings.baudIndex, DefaultBaudIndex);  // nothing saved
     QVERIFY(dialog->isVisible());
-    QVERIFY(dialog->CbConnect->isEnabled());
+    QVERIFY(Button(*dialog, "CbConnect")->isEnabled());
 }
 
 void PortSetDialogTest::deviceThatCannotBeOpenedSaysWhy_data()
@@ -276,8 +282,8 @@ void PortSetDialogTest::deviceThatCannotBeOpenedSaysWhy()
     QFETCH(QString, name);
     Session s;
     auto dialog = s.show();
-    dialog->CbPortName->setCurrentText(name);
-    dialog->CbConnectClick();
+    Box(*dialog, "CbPortName")->setCurrentText(name);
+    Button(*dialog, "CbConnect")->click();
 
     QCOMPARE(s.prompter.texts(), QStringList{CantOpenCom});
     QCOMPARE(s.prompter.messages[0].icon, MsgIcon::Information);
@@ -296,12 +302,12 @@ void PortSetDialogTest::serialBoxesReachTheLine()
     VirtualPrinter printer;
     Session s;
     auto dialog = s.show();
-    dialog->CbPortName->setCurrentText(QString::fromStdString(printer.devicePath()));
-    dialog->CbBaud->setCurrentText("9600");
-    dialog->CbStopBit->setCurrentText("2");
-    dialog->CbParity->setCurrentText("Odd");
-    dialog->CbFlowControl->setCurrentText("Xon/Xoff");
-    dialog->CbConnectClick();
+    Box(*dialog, "CbPortName")->setCurrentText(QString::fromStdString(printer.devicePath()));
+    Box(*dialog, "CbBaud")->setCurrentText("9600");
+    Box(*dialog, "CbStopBit")->setCurrentText("2");
+    Box(*dialog, "CbParity")->setCurrentText("Odd");
+    Box(*dialog, "CbFlowControl")->setCurrentText("Xon/Xoff");
+    Button(*dialog, "CbConnect")->click();
     QVERIFY(s.link.PortOpen);
 
     const int fd = ::open(printer.ptyPath().c_str(), O_RDWR | O_NOCTTY);
@@ -331,10 +337,10 @@ void PortSetDialogTest::offersAndOpensTheVirtualPrinterLink()
         qputenv("XDG_RUNTIME_DIR", saved);
 
     const QString link = QString::fromStdString(options.linkPath);
-    const int index = dialog->CbPortName->findText(link);
+    const int index = Box(*dialog, "CbPortName")->findText(link);
     QVERIFY(index >= 8);  // after COM1 to COM8
-    dialog->CbPortName->setCurrentIndex(index);
-    dialog->CbConnectClick();
+    Box(*dialog, "CbPortName")->setCurrentIndex(index);
+    Button(*dialog, "CbConnect")->click();
     QVERIFY(s.link.PortOpen);
     QCOMPARE(s.host.portStatus, "Port Name: " + link);
 }
@@ -346,27 +352,27 @@ void PortSetDialogTest::showingAgainRestoresTheLastConnection()
     const QString path = QString::fromStdString(printer.devicePath());
     {
         auto dialog = s.show();
-        dialog->CbPortName->setCurrentText(path);
-        dialog->CbBaud->setCurrentIndex(7);
-        dialog->CbDataBit->setCurrentIndex(0);
-        dialog->CbStopBit->setCurrentIndex(1);
-        dialog->CbParity->setCurrentIndex(1);
-        dialog->CbFlowControl->setCurrentIndex(1);
-        dialog->CbLptName->setCurrentIndex(1);
-        dialog->CbTestSuccess->setChecked(false);
-        dialog->CbConnectClick();
+        Box(*dialog, "CbPortName")->setCurrentText(path);
+        Box(*dialog, "CbBaud")->setCurrentIndex(7);
+        Box(*dialog, "CbDataBit")->setCurrentIndex(0);
+        Box(*dialog, "CbStopBit")->setCurrentIndex(1);
+        Box(*dialog, "CbParity")->setCurrentIndex(1);
+        Box(*dialog, "CbFlowControl")->setCurrentIndex(1);
+        Box(*dialog, "CbLptName")->setCurrentIndex(1);
+        FindControl<QCheckBox>(*dialog, "CbTestSuccess")->setChecked(false);
+        Button(*dialog, "CbConnect")->click();
         QVERIFY(s.link.PortOpen);
     }
     auto dialog = s.show();
-    QCOMPARE(dialog->CbPortName->currentText(), path);
-    QCOMPARE(dialog->CbBaud->currentIndex(), 7);
-    QCOMPARE(dialog->CbDataBit->currentIndex(), 0);
-    QCOMPARE(dialog->CbStopBit->currentIndex(), 1);
-    QCOMPARE(dialog->CbParity->currentIndex(), 1);
-    QCOMPARE(dialog->CbFlowControl->currentIndex(), 1);
-    QCOMPARE(dialog->CbLptName->currentIndex(), 1);
-    QVERIFY(dialog->RbCom->isChecked());
-    QVERIFY(!dialog->CbTestSuccess->isChecked());
+    QCOMPARE(Box(*dialog, "CbPortName")->currentText(), path);
+    QCOMPARE(Box(*dialog, "CbBaud")->currentIndex(), 7);
+    QCOMPARE(Box(*dialog, "CbDataBit")->currentIndex(), 0);
+    QCOMPARE(Box(*dialog, "CbStopBit")->currentIndex(), 1);
+    QCOMPARE(Box(*dialog, "CbParity")->currentIndex(), 1);
+    QCOMPARE(Box(*dialog, "CbFlowControl")->currentIndex(), 1);
+    QCOMPARE(Box(*dialog, "CbLptName")->currentIndex(), 1);
+    QVERIFY(Radio(*dialog, "RbCom")->isChecked());
+    QVERIFY(!FindControl<QCheckBox>(*dialog, "CbTestSuccess")->isChecked());
 
     // With the port closed, and on the next start, the last connection is
     // offered, and nothing connects by itself.
@@ -375,14 +381,14 @@ void PortSetDialogTest::showingAgainRestoresTheLastConnection()
     nextStart.state.LastConnection = LoadLastConnection();
     for (Session* session : {&s, &nextStart}) {
         auto offered = session->show();
-        QCOMPARE(offered->CbPortName->currentText(), path);
-        QCOMPARE(offered->CbBaud->currentIndex(), 7);
-        QCOMPARE(offered->CbDataBit->currentIndex(), 0);
-        QCOMPARE(offered->CbStopBit->currentIndex(), 1);
-        QCOMPARE(offered->CbParity->currentIndex(), 1);
-        QCOMPARE(offered->CbFlowControl->currentIndex(), 1);
-        QVERIFY(offered->RbCom->isChecked());
-        QVERIFY(!offered->CbTestSuccess->isChecked());
+        QCOMPARE(Box(*offered, "CbPortName")->currentText(), path);
+        QCOMPARE(Box(*offered, "CbBaud")->currentIndex(), 7);
+        QCOMPARE(Box(*offered, "CbDataBit")->currentIndex(), 0);
+        QCOMPARE(Box(*offered, "CbStopBit")->currentIndex(), 1);
+        QCOMPARE(Box(*offered, "CbParity")->currentIndex(), 1);
+        QCOMPARE(Box(*offered, "CbFlowControl")->currentIndex(), 1);
+        QVERIFY(Radio(*offered, "RbCom")->isChecked());
+        QVERIFY(!FindControl<QCheckBox>(*offered, "CbTestSuccess")->isChecked());
         QVERIFY(!session->link.PortOpen);
     }
     QCOMPARE(nextStart.link.SerialHandle.load(), -1);
@@ -390,9 +396,9 @@ void PortSetDialogTest::showingAgainRestoresTheLastConnection()
     // Never a connection: the defaults.
     Session firstStart;
     auto fresh = firstStart.show();
-    QCOMPARE(fresh->CbBaud->currentText(), QString("38400"));
-    QCOMPARE(fresh->CbPortName->currentText(), QString("COM1"));
-    QVERIFY(fresh->CbTestSuccess->isChecked());
+    QCOMPARE(Box(*fresh, "CbBaud")->currentText(), QString("38400"));
+    QCOMPARE(Box(*fresh, "CbPortName")->currentText(), QString("COM1"));
+    QVERIFY(FindControl<QCheckBox>(*fresh, "CbTestSuccess")->isChecked());
 }
 
 void PortSetDialogTest::storedConnectionOutOfRangeFallsBackToDefaults()
@@ -434,9 +440,9 @@ void PortSetDialogTest::parallelNames()
     QFETCH(int, base);
     Session s;
     auto dialog = s.show();
-    dialog->RbLpt->setChecked(true);
-    dialog->CbLptName->setCurrentText(item);
-    dialog->CbConnectClick();
+    Radio(*dialog, "RbLpt")->setChecked(true);
+    Box(*dialog, "CbLptName")->setCurrentText(item);
+    Button(*dialog, "CbConnect")->click();
 
     QVERIFY(s.prompter.messages.isEmpty());
     QVERIFY(s.link.PortOpen);
@@ -444,7 +450,7 @@ void PortSetDialogTest::parallelNames()
     QCOMPARE(int(s.link.LptBase()), base);
     QCOMPARE(s.host.portStatus, status);
     QCOMPARE(s.host.connectedParallel, 1);
-    QCOMPARE(s.state.SavedDialogSettings.lptIndex, dialog->CbLptName->currentIndex());
+    QCOMPARE(s.state.SavedDialogSettings.lptIndex, Box(*dialog, "CbLptName")->currentIndex());
     QVERIFY(!dialog->isVisible());
 
     // The port is usable at once: a write reaches the printer.
@@ -458,8 +464,8 @@ void PortSetDialogTest::parallelPortThatIsNotThereSaysWhy()
     Session s;
     s.devices.parallel->claimError = "/dev/parport0: No such file or directory";
     auto dialog = s.show();
-    dialog->RbLpt->setChecked(true);
-    dialog->CbConnectClick();
+    Radio(*dialog, "RbLpt")->setChecked(true);
+    Button(*dialog, "CbConnect")->click();
 
     QCOMPARE(s.prompter.texts(), QStringList{CantOpenCom});
     QCOMPARE(s.host.statusDetail, QString("/dev/parport0: No such file or directory"));
@@ -467,7 +473,7 @@ void PortSetDialogTest::parallelPortThatIsNotThereSaysWhy()
     QVERIFY(!s.link.PortOpen);
     QCOMPARE(s.host.connectedParallel, 0);
     QVERIFY(dialog->isVisible());
-    QVERIFY(dialog->CbConnect->isEnabled());
+    QVERIFY(Button(*dialog, "CbConnect")->isEnabled());
 }
 
 void PortSetDialogTest::twoPrinterModePrintersAndNoApiDevice()
@@ -476,16 +482,16 @@ void PortSetDialogTest::twoPrinterModePrintersAndNoApiDevice()
     s.devices.usbPrinter->printers = 2;
     {
         auto dialog = s.show();
-        QVERIFY(dialog->RbUSB->isHidden());
-        QVERIFY(!dialog->RbUSB->isEnabled());
-        QVERIFY(!dialog->RbUSB_PrinterMode->isHidden());
-        QVERIFY(dialog->RbUSB_PrinterMode->isEnabled());
-        QCOMPARE(items(dialog->CbUSBName), QStringList({"1", "2"}));
-        QCOMPARE(dialog->CbUSBName->currentIndex(), 0);
+        QVERIFY(Radio(*dialog, "RbUSB")->isHidden());
+        QVERIFY(!Radio(*dialog, "RbUSB")->isEnabled());
+        QVERIFY(!Radio(*dialog, "RbUSB_PrinterMode")->isHidden());
+        QVERIFY(Radio(*dialog, "RbUSB_PrinterMode")->isEnabled());
+        QCOMPARE(items(Box(*dialog, "CbUSBName")), QStringList({"1", "2"}));
+        QCOMPARE(Box(*dialog, "CbUSBName")->currentIndex(), 0);
 
-        dialog->RbUSB_PrinterMode->setChecked(true);
-        dialog->CbUSBName->setCurrentIndex(1);
-        dialog->CbConnectClick();
+        Radio(*dialog, "RbUSB_PrinterMode")->setChecked(true);
+        Box(*dialog, "CbUSBName")->setCurrentIndex(1);
+        Button(*dialog, "CbConnect")->click();
         QVERIFY(!dialog->isVisible());
     }
     QCOMPARE(s.devices.usbPrinter->calls,
@@ -500,9 +506,9 @@ void PortSetDialogTest::twoPrinterModePrintersAndNoApiDevice()
 
     // The next showing selects printer mode and the printer chosen last.
     auto dialog = s.show();
-    QVERIFY(dialog->RbUSB_PrinterMode->isChecked());
+    QVERIFY(Radio(*dialog, "RbUSB_PrinterMode")->isChecked());
     QCOMPARE(s.state.DialogPortType, int32_t(PortUsbPrinter));
-    QCOMPARE(dialog->CbUSBName->currentIndex(), 1);
+    QCOMPARE(Box(*dialog, "CbUSBName")->currentIndex(), 1);
 }
 
 void PortSetDialogTest::apiModeConnectsToTheChosenDevice()
@@ -512,16 +518,16 @@ void PortSetDialogTest::apiModeConnectsToTheChosenDevice()
     s.devices.usbApi->described[2] = {2, "Fake Corp", "Label Printer"};
     s.devices.usbPrinter->printers = 1;  // not offered while API-mode devices are there
     auto dialog = s.show();
-    QCOMPARE(items(dialog->CbUSBName), QStringList({"DUVUD-1", "DUVUD-3 (Fake Corp Label Printer)"}));
-    QVERIFY(!dialog->RbUSB->isHidden());
-    QVERIFY(dialog->RbUSB->isEnabled());
-    QVERIFY(dialog->RbUSB_PrinterMode->isHidden());
+    QCOMPARE(items(Box(*dialog, "CbUSBName")), QStringList({"DUVUD-1", "DUVUD-3 (Fake Corp Label Printer)"}));
+    QVERIFY(!Radio(*dialog, "RbUSB")->isHidden());
+    QVERIFY(Radio(*dialog, "RbUSB")->isEnabled());
+    QVERIFY(Radio(*dialog, "RbUSB_PrinterMode")->isHidden());
     QCOMPARE(s.devices.usbApi->calls, std::vector<std::string>{"list"});  // listing opens nothing
 
-    dialog->RbUSB->setChecked(true);
-    dialog->CbUSBName->setCurrentIndex(1);
+    Radio(*dialog, "RbUSB")->setChecked(true);
+    Box(*dialog, "CbUSBName")->setCurrentIndex(1);
     s.devices.usbApi->calls.clear();
-    dialog->CbConnectClick();
+    Button(*dialog, "CbConnect")->click();
     QCOMPARE(s.devices.usbApi->calls, (std::vector<std::string>{"open(2)", "setTimeouts(102,5,5)"}));
     QVERIFY(s.link.PortOpen);
     QCOMPARE(s.link.PortType.load(), int32_t(PortUsbApi));
@@ -536,9 +542,9 @@ void PortSetDialogTest::cancelDuringApiModeConnectionReconnects()
     s.devices.usbApi->present = {0, 2};
     {
         auto dialog = s.show();
-        dialog->RbUSB->setChecked(true);
-        dialog->CbUSBName->setCurrentIndex(1);
-        dialog->CbConnectClick();
+        Radio(*dialog, "RbUSB")->setChecked(true);
+        Box(*dialog, "CbUSBName")->setCurrentIndex(1);
+        Button(*dialog, "CbConnect")->click();
         QCOMPARE(s.link.UsbHandle.load(), 102);
     }
     for (const bool byEscape : {false, true}) {
@@ -546,14 +552,14 @@ void PortSetDialogTest::cancelDuringApiModeConnectionReconnects()
         // Showing the dialog closes the connection, but the port still counts as open.
         QCOMPARE(s.link.UsbHandle.load(), -1);
         QVERIFY(s.link.PortOpen);
-        QVERIFY(dialog->RbUSB->isChecked());
-        QCOMPARE(dialog->CbUSBName->currentText(), QString("DUVUD-1"));
+        QVERIFY(Radio(*dialog, "RbUSB")->isChecked());
+        QCOMPARE(Box(*dialog, "CbUSBName")->currentText(), QString("DUVUD-1"));
 
         s.devices.usbApi->calls.clear();
         if (byEscape)
             QTest::keyClick(dialog.get(), Qt::Key_Escape);
         else
-            dialog->BitBtn2->click();
+            Button(*dialog, "BitBtn2")->click();
         // Reconnected, to the entry then selected: the first.
         QCOMPARE(s.devices.usbApi->calls, (std::vector<std::string>{"open(0)", "setTimeouts(100,5,5)"}));
         QVERIFY(s.link.PortOpen);
@@ -574,10 +580,10 @@ void PortSetDialogTest::usbOpenFailures()
         else
             s.devices.usbApi->present = {1};
         auto dialog = s.show();
-        (printerMode ? dialog->RbUSB_PrinterMode : dialog->RbUSB)->setChecked(true);
+        (printerMode ? Radio(*dialog, "RbUSB_PrinterMode") : Radio(*dialog, "RbUSB"))->setChecked(true);
         s.devices.usbApi->failOpen = true;
         s.devices.usbPrinter->failOpen = true;
-        dialog->CbConnectClick();
+        Button(*dialog, "CbConnect")->click();
 
         QCOMPARE(s.prompter.texts(), QStringList{CantOpenUsb});
         // API mode says why in the status bar.
@@ -589,7 +595,7 @@ void PortSetDialogTest::usbOpenFailures()
         QVERIFY(!s.link.PortOpen);
         QCOMPARE(s.link.UsbHandle.load(), -1);
         QVERIFY(dialog->isVisible());
-        QVERIFY(dialog->CbConnect->isEnabled());
+        QVERIFY(Button(*dialog, "CbConnect")->isEnabled());
         QCOMPARE(s.state.SavedDialogSettings.usbIndex, -1);  // nothing saved
     }
 }
@@ -599,13 +605,14 @@ void PortSetDialogTest::allowedVendorDevicesAreKeptAndListed()
     {
         Session s;
         auto dialog = s.show();
-        QVERIFY(dialog->EtUsbIds->text().isEmpty());
+        auto* ids = FindControl<QLineEdit>(*dialog, "EtUsbIds");
+        QVERIFY(ids->text().isEmpty());
         QVERIFY(s.devices.usbApi->allowed.empty());
-        QVERIFY(!dialog->RbUSB->isEnabled());
+        QVERIFY(!Radio(*dialog, "RbUSB")->isEnabled());
 
         // A bad entry is refused and changes nothing.
-        dialog->EtUsbIds->setText("1234:5678, 12345678");
-        dialog->EtUsbIdsEditingFinished();
+        ids->setText("1234:5678, 12345678");
+        emit ids->editingFinished();  // as when the user leaves the box
         QCOMPARE(s.prompter.texts(),
                  QStringList{"Not a USB device id (VID:PID, for example 1234:5678): 12345678"});
         QCOMPARE(s.prompter.messages[0].icon, MsgIcon::Error);
@@ -613,16 +620,16 @@ void PortSetDialogTest::allowedVendorDevicesAreKeptAndListed()
 
         // A good list is passed on, and the printers it admits are listed at once.
         s.devices.usbApi->present = {0};
-        dialog->EtUsbIds->setText(" 1234:5678,ABCD:1 ");
-        dialog->EtUsbIdsEditingFinished();
-        QCOMPARE(dialog->EtUsbIds->text(), QString("1234:5678, abcd:0001"));
+        ids->setText(" 1234:5678,ABCD:1 ");
+        emit ids->editingFinished();  // as when the user leaves the box
+        QCOMPARE(ids->text(), QString("1234:5678, abcd:0001"));
         QCOMPARE(s.devices.usbApi->allowed, (std::vector<UsbDeviceId>{{0x1234, 0x5678}, {0xABCD, 0x0001}}));
-        QCOMPARE(items(dialog->CbUSBName), QStringList{"DUVUD-1"});
-        QVERIFY(dialog->RbUSB->isEnabled());
+        QCOMPARE(items(Box(*dialog, "CbUSBName")), QStringList{"DUVUD-1"});
+        QVERIFY(Radio(*dialog, "RbUSB")->isEnabled());
     }
     Session next;  // the next showing, as in the next run of the program
     auto dialog = next.show();
-    QCOMPARE(dialog->EtUsbIds->text(), QString("1234:5678, abcd:0001"));
+    QCOMPARE(FindControl<QLineEdit>(*dialog, "EtUsbIds")->text(), QString("1234:5678, abcd:0001"));
     QCOMPARE(next.devices.usbApi->allowed, (std::vector<UsbDeviceId>{{0x1234, 0x5678}, {0xABCD, 0x0001}}));
 }
 
@@ -660,9 +667,9 @@ void PortSetDialogTest::networkPrinters()
 
     Session s;
     auto dialog = s.show();
-    dialog->RbNetwork->setChecked(true);
-    dialog->networkBox->setAddress(endpoint.host, endpoint.port);
-    dialog->CbConnectClick();
+    Radio(*dialog, "RbNetwork")->setChecked(true);
+    FindControl<NetworkPortBox>(*dialog, "networkBox")->setAddress(endpoint.host, endpoint.port);
+    Button(*dialog, "CbConnect")->click();
 
     const QString shown = QString::fromStdString(FormatTcpEndpoint(endpoint));
     if (message.isEmpty()) {
@@ -676,14 +683,14 @@ void PortSetDialogTest::networkPrinters()
 
         // Showing the dialog again offers the same printer, also in the next run.
         auto again = s.show();
-        QVERIFY(again->RbNetwork->isChecked());
-        QVERIFY(again->networkBox->isEnabled());
-        QCOMPARE(again->networkBox->address().value_or(""), FormatTcpEndpoint(endpoint));
+        QVERIFY(Radio(*again, "RbNetwork")->isChecked());
+        QVERIFY(FindControl<NetworkPortBox>(*again, "networkBox")->isEnabled());
+        QCOMPARE(FindControl<NetworkPortBox>(*again, "networkBox")->address().value_or(""), FormatTcpEndpoint(endpoint));
         Session nextStart;
         nextStart.state.LastConnection = LoadLastConnection();
         auto offered = nextStart.show();
-        QVERIFY(offered->RbNetwork->isChecked());
-        QCOMPARE(offered->networkBox->address().value_or(""), FormatTcpEndpoint(endpoint));
+        QVERIFY(Radio(*offered, "RbNetwork")->isChecked());
+        QCOMPARE(FindControl<NetworkPortBox>(*offered, "networkBox")->address().value_or(""), FormatTcpEndpoint(endpoint));
         QVERIFY(!nextStart.link.PortOpen);  // offered, not connected
         return;
     }
