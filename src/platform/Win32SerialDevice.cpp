@@ -123,10 +123,7 @@ CloseResult Win32SerialDevice::close()
         return {};
     CloseResult result;
     if (transmitter_) {
-        // What a write accepted goes out unless the line has stopped taking
-        // bytes; only then is the rest thrown away, and counted.
-        if (const uint64_t unsent = transmitter_->drain(); unsent > 0)
-            result.unsentBytes = std::max(unsent, transmitter_->purge());
+        result.unsentBytes = DeliverOrDrop(*transmitter_);
         transmitter_.reset();
     }
     port_.store(INVALID_HANDLE_VALUE);
