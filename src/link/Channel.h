@@ -14,11 +14,13 @@
 // Threads: write() comes from the writing thread and read()/waitForInput()
 // from the receive thread; the two may overlap.  open(), close() and
 // setTransferMode() never overlap anything else on the same channel.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "link/PortChoice.h"
+#include "platform/TransmitQueue.h"
 
 class Channel {
 public:
@@ -81,4 +83,16 @@ public:
     // fixed time-outs ignore this.
     enum class Transfer { Commands, Download };
     virtual void setTransfer(Transfer) {}
+
+    // While open, the transmit queue behind write() of a kind that has one:
+    // a one-byte write may go straight into it (TransmitQueue::tryPushOne),
+    // and takes write() only when the queue is full or its device failed.
+    TransmitQueue* byteQueue() const { return byteQueue_.load(std::memory_order_acquire); }
+
+protected:
+    // Set after a successful open, cleared before closing.
+    void setByteQueue(TransmitQueue* queue) { byteQueue_.store(queue, std::memory_order_release); }
+
+private:
+    std::atomic<TransmitQueue*> byteQueue_{nullptr};
 };

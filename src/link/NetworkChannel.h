@@ -3,7 +3,6 @@
 // connection, answers on the same connection.  The address is "host:port",
 // "[v6-literal]:port", or a host alone for the raw printing port 9100.
 #include <algorithm>
-#include <atomic>
 #include <string>
 
 #include "link/Channel.h"
@@ -25,6 +24,7 @@ class NetworkChannel final : public Channel {
 public:
     bool open(const PortChoice& choice) override
     {
+        setByteQueue(nullptr);
         connection_.close();
         std::string error;
         const auto endpoint = ParseTcpEndpoint(choice.address, TcpEndpoint::RawPrintPort, error);
@@ -37,6 +37,7 @@ public:
             return false;
         }
         openError_.clear();
+        setByteQueue(connection_.transmitQueue());
         return true;
     }
 
@@ -46,14 +47,15 @@ public:
 
     size_t write(const uint8_t* data, size_t count, uint32_t timeoutMs) override
     {
-        lastTimeoutMs_.store(timeoutMs, std::memory_order_relaxed);
         return connection_.write(data, count, timeoutMs);
     }
 
-    // Delivered means acknowledged by the printer.
+    // Delivered means acknowledged by the printer, waited for as long as it
+    // acknowledges within the last write's time-out.
     uint64_t drain() override
     {
-        return connection_.drain(static_cast<int>(lastTimeoutMs_.load(std::memory_order_relaxed)));
+        const TransmitQueue* queue = connection_.transmitQueue();
+        return queue ? connection_.drain(static_cast<int>(queue->timeoutMs())) : 0;
     }
 
     // What the socket had not yet taken when the printer hung up is lost;
@@ -83,6 +85,7 @@ public:
     size_t close(uint32_t timeoutMs) override
     {
         const int stallMs = static_cast<int>(std::max<uint32_t>(timeoutMs, TcpConnection::CloseStallMs));
+        setByteQueue(nullptr);
         return static_cast<size_t>(connection_.close(stallMs));
     }
 
@@ -94,5 +97,4 @@ public:
 private:
     TcpConnection connection_;
     std::string openError_;  // written by open() only
-    std::atomic<uint32_t> lastTimeoutMs_{TcpConnection::CloseStallMs};
 };

@@ -35,11 +35,6 @@ PortLink::~PortLink()
     channels_.clear();
 }
 
-Channel* PortLink::channel(int32_t type) const
-{
-    return type >= 0 && static_cast<size_t>(type) < byType_.size() ? byType_[static_cast<size_t>(type)] : nullptr;
-}
-
 std::atomic<int32_t>* PortLink::handleOf(int32_t type)
 {
     if (type == PortSerial)
@@ -54,7 +49,7 @@ bool PortLink::PortWrite(ByteView data)
     return PortWrite(reinterpret_cast<const uint8_t*>(data.data()), static_cast<int32_t>(data.size()));
 }
 
-bool PortLink::PortWrite(const uint8_t* data, int32_t count)
+bool PortLink::writeThroughChannel(const uint8_t* data, int32_t count)
 {
     const int32_t type = PortType.load(std::memory_order_relaxed);
     Channel* port = channel(type);

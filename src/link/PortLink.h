@@ -37,7 +37,18 @@ public:
     // (a USB device in API mode) leaves PortOpen false.  A serial line
     // accepts bytes into its transmit queue and fails only once the line has
     // stopped making progress; only a failed write purges that queue.
-    bool PortWrite(const uint8_t* data, int32_t count);
+    bool PortWrite(const uint8_t* data, int32_t count)
+    {
+        // Print's one byte per call goes straight into the transmit queue
+        // while it has room: no call at all.
+        if (count == 1) {
+            const Channel* port = channel(PortType.load(std::memory_order_relaxed));
+            TransmitQueue* queue = port ? port->byteQueue() : nullptr;
+            if (queue && queue->tryPushOne(*data, WriteTimeoutMs.load(std::memory_order_relaxed)))
+                return true;
+        }
+        return writeThroughChannel(data, count);
+    }
     bool PortWrite(ByteView data);
     // How many bytes, accepted by earlier writes, the last failed write dropped.
     uint64_t DroppedByFailedWrite() const;
@@ -97,7 +108,11 @@ public:
     static constexpr int32_t MaxRead = 1000;  // most bytes one PortRead returns
 
 private:
-    Channel* channel(int32_t type) const;
+    Channel* channel(int32_t type) const
+    {
+        return type >= 0 && static_cast<size_t>(type) < byType_.size() ? byType_[static_cast<size_t>(type)] : nullptr;
+    }
+    bool writeThroughChannel(const uint8_t* data, int32_t count);
     std::atomic<int32_t>* handleOf(int32_t type);
     void lostConnection(int32_t type);
 

@@ -30,6 +30,7 @@ bool SerialChannel::open(const PortChoice& choice)
     lastConnection_ = lastConnection_ % INT32_MAX + 1;
     connection_.store(lastConnection_);
     open_.store(true, std::memory_order_release);
+    setByteQueue(device_->transmitQueue());
     return true;
 }
 
@@ -100,6 +101,7 @@ size_t SerialChannel::close(uint32_t)
 {
     if (!open_.exchange(false))
         return 0;
+    setByteQueue(nullptr);
     connection_.store(-1);
     return device_->close().unsentBytes;
 }

@@ -12,6 +12,8 @@
 #include "platform/CloseResult.h"
 #include "platform/SerialSettings.h"
 
+class TransmitQueue;
+
 class SerialDevice {
 public:
     enum Queues : unsigned { Transmit = 1, Receive = 2, Both = Transmit | Receive };
@@ -44,4 +46,7 @@ public:
     // Drains, throws away what could not go, and closes the device.
     // `closed` is false when it was not open or the close failed.
     virtual CloseResult close() = 0;
+    // While open, the queue write() fills, when the device keeps one that
+    // takes single bytes without a call (see Channel::byteQueue).
+    virtual TransmitQueue* transmitQueue() { return nullptr; }
 };

@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <system_error>
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -28,79 +25,37 @@ std::chrono::steady_clock::time_point At(int64_t ticks)
 
 SerialTransmitter::SerialTransmitter(int fd, std::chrono::nanoseconds byteTime)
     : fd_(fd),
-      wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       byteTime_(byteTime),
-      ring_(std::make_unique<uint8_t[]>(Capacity))
+      queue_(Capacity)
 {
-    if (wakeFd_ < 0)
-        throw std::system_error(errno, std::generic_category(), "eventfd");
-    try {
-        writer_ = std::thread([this] { run(); });
-    } catch (...) {
-        ::close(wakeFd_);
-        throw;
-    }
+    writer_ = std::thread([this] { run(); });
 }
 
 SerialTransmitter::~SerialTransmitter()
 {
-    stop_.store(true);
-    wakeWriter();
+    queue_.stop();
     writer_.join();
-    ::close(wakeFd_);
-}
-
-size_t SerialTransmitter::room()
-{
-    const uint64_t head = head_.load(std::memory_order_relaxed);
-    // Sequentially consistent, as is the writer's store: a pusher that has
-    // just announced it waits either sees the freed room or gets notified.
-    if (head - tailSeen_ >= Capacity)
-        tailSeen_ = tail_.load(std::memory_order_seq_cst);
-    return Capacity - static_cast<size_t>(head - tailSeen_);
 }
 
 size_t SerialTransmitter::push(const uint8_t* data, size_t count, uint32_t timeoutMs)
 {
-    if (timeoutMs_.load(std::memory_order_relaxed) != timeoutMs)
-        timeoutMs_.store(timeoutMs, std::memory_order_relaxed);
+    queue_.noteTimeout(timeoutMs);
     size_t queued = 0;
     Progress progress{};
     bool waited = false;
     for (;;) {
-        if (failed_.load(std::memory_order_acquire))
-            return queued;
-        const size_t n = std::min(room(), count - queued);
-        if (n > 0) {
-            const uint64_t head = head_.load(std::memory_order_relaxed);
-            const size_t offset = static_cast<size_t>(head % Capacity);
-            const size_t first = std::min(n, Capacity - offset);
-            std::memcpy(&ring_[offset], data + queued, first);
-            std::memcpy(&ring_[0], data + queued + first, n - first);
-            // Pairs with the writer announcing it is idle: one of the two sees the other.
-            head_.store(head + n, std::memory_order_seq_cst);
-            if (writerIdle_.load(std::memory_order_seq_cst) && writerIdle_.exchange(false))
-                wakeWriter();
-            queued += n;
-        }
-        if (queued == count)
+        queued += queue_.pushSome(data + queued, count - queued);
+        if (queued == count || queue_.failed())
             return queued;
 
         if (!waited) {
             progress = startWatching();
             waited = true;
         }
-        {
-            std::unique_lock lock(roomMutex_);
-            pusherWaiting_.store(true, std::memory_order_seq_cst);
-            roomFreed_.wait_for(lock, CheckInterval, [this] {
-                return room() > 0 || failed_.load() || stop_.load();
-            });
-            pusherWaiting_.store(false, std::memory_order_relaxed);
-        }
-        if (stop_.load())
+        queue_.waitFor(CheckInterval, [this] { return queue_.room() > 0 || queue_.failed() || queue_.stopping(); });
+        if (queue_.stopping())
             return queued;
-        if (room() == 0 && !failed_.load() && stalled(progress, std::chrono::milliseconds(timeoutMs)))
+        if (queue_.room() == 0 && !queue_.failed() && stalled(progress, std::chrono::milliseconds(timeoutMs)))
             return queued;
     }
 }
@@ -127,31 +82,25 @@ int SerialTransmitter::kernelPending() const
     return ioctl(fd_, TIOCOUTQ, &pending) == 0 ? pending : -1;
 }
 
-uint64_t SerialTransmitter::queued() const
-{
-    return head_.load(std::memory_order_acquire) - tail_.load(std::memory_order_acquire);
-}
-
 uint64_t SerialTransmitter::purge()
 {
     std::lock_guard io(ioMutex_);
-    const uint64_t dropped = queued() + static_cast<uint64_t>(std::max(kernelPending(), 0));
-    tail_.store(head_.load(std::memory_order_acquire), std::memory_order_seq_cst);
+    const uint64_t inKernel = static_cast<uint64_t>(std::max(kernelPending(), 0));
+    const uint64_t dropped = queue_.dropAll() + inKernel;
     tcflush(fd_, TCOFLUSH);
     busyUntil_.store(Ticks(Clock::now()));
-    notifyRoom();
     return dropped;
 }
 
 uint64_t SerialTransmitter::drain()
 {
-    const auto timeout = std::chrono::milliseconds(timeoutMs_.load(std::memory_order_relaxed));
+    const auto timeout = std::chrono::milliseconds(queue_.timeoutMs());
     Progress progress = startWatching();
     for (;;) {
-        const uint64_t waiting = queued();
+        const uint64_t waiting = queue_.queued();
         const int pending = kernelPending();
         const uint64_t unsent = waiting + static_cast<uint64_t>(std::max(pending, 0));
-        if (failed_.load())
+        if (queue_.failed())
             return unsent;
         // A device that cannot tell what its buffer holds (a pseudo-terminal)
         // is given the time the handed bytes need at the line's rate.
@@ -164,63 +113,24 @@ uint64_t SerialTransmitter::drain()
             std::this_thread::sleep_until(std::min(busyUntil, Clock::now() + CheckInterval));
             continue;
         }
-        std::unique_lock lock(roomMutex_);
-        pusherWaiting_.store(true, std::memory_order_seq_cst);
-        roomFreed_.wait_for(lock, CheckInterval, [&] { return failed_.load() || queued() != waiting; });
-        pusherWaiting_.store(false, std::memory_order_relaxed);
+        queue_.waitFor(CheckInterval, [&] { return queue_.failed() || queue_.queued() != waiting; });
     }
 }
 
-void SerialTransmitter::wakeWriter()
-{
-    eventfd_write(wakeFd_, 1);
-}
-
-void SerialTransmitter::notifyRoom()
-{
-    if (pusherWaiting_.load(std::memory_order_seq_cst)) {
-        std::lock_guard lock(roomMutex_);
-        roomFreed_.notify_all();
-    }
-}
-
-void SerialTransmitter::markFailed()
-{
-    // Sequentially consistent, so the waiting pusher cannot miss it and sit
-    // out its whole time-out on a line that is gone.
-    failed_.store(true, std::memory_order_seq_cst);
-    notifyRoom();
-}
-
-void SerialTransmitter::waitForWake(Line line)
+void SerialTransmitter::waitForWake(Line line, int timeoutMs)
 {
     // The line is watched for a hang-up even while idle: otherwise the next
     // write after one would be reported as accepted and its bytes could
     // never go out.  A failed line is left alone, as it stays hung up.
     const short events = line == Line::Writable ? POLLOUT : 0;
-    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {fd_, events, 0}};
-    if (poll(fds, line == Line::Ignored ? 1 : 2, -1) <= 0)
+    sockets::WakeSignal& wake = queue_.wakeSignal();
+    pollfd fds[2] = {{wake.fd(), POLLIN, 0}, {fd_, events, 0}};
+    if (poll(fds, line == Line::Ignored ? 1 : 2, timeoutMs) <= 0)
         return;
-    if (fds[0].revents & POLLIN) {
-        eventfd_t ignored;
-        eventfd_read(wakeFd_, &ignored);
-    }
+    if (fds[0].revents & POLLIN)
+        wake.clear();
     if (line != Line::Ignored && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)))
-        markFailed();
-}
-
-bool SerialTransmitter::moreComesSoon()
-{
-    // A sender writing one byte per call keeps coming back within
-    // nanoseconds; going to sleep between its bytes would cost it a wake-up
-    // system call for every few bytes.
-    const auto until = Clock::now() + LingerTime;
-    do {
-        std::this_thread::yield();
-        if (head_.load(std::memory_order_acquire) != tail_.load(std::memory_order_relaxed))
-            return true;
-    } while (Clock::now() < until && !stop_.load(std::memory_order_relaxed));
-    return false;
+        queue_.fail();
 }
 
 void SerialTransmitter::noteHanded(size_t bytes)
@@ -250,34 +160,24 @@ void SerialTransmitter::noteKernelFull()
 
 void SerialTransmitter::run()
 {
-    while (!stop_.load()) {
-        if (failed_.load()) {
+    while (!queue_.stopping()) {
+        if (queue_.failed()) {
             waitForWake(Line::Ignored);
             continue;
         }
         std::unique_lock io(ioMutex_);
-        const uint64_t tail = tail_.load(std::memory_order_relaxed);
-        const uint64_t head = head_.load(std::memory_order_acquire);
-        if (head == tail) {
+        const TransmitQueue::Piece piece = queue_.oldest();
+        if (piece.size == 0) {
             io.unlock();
-            if (moreComesSoon())
-                continue;
-            writerIdle_.store(true, std::memory_order_seq_cst);
-            if (head_.load(std::memory_order_seq_cst) == tail_.load() && !stop_.load())
-                waitForWake(Line::Watched);
-            writerIdle_.store(false);
+            queue_.awaitBytes([this](int ms) { waitForWake(Line::Watched, ms); });
             continue;
         }
-        const size_t offset = static_cast<size_t>(tail % Capacity);
-        const size_t chunk = static_cast<size_t>(std::min<uint64_t>(head - tail, Capacity - offset));
         errno = 0;
-        const ssize_t written = ::write(fd_, &ring_[offset], chunk);
+        const ssize_t written = ::write(fd_, piece.data, piece.size);
         const int error = errno;
         if (written > 0) {
             noteHanded(static_cast<size_t>(written));
-            tail_.store(tail + static_cast<uint64_t>(written), std::memory_order_seq_cst);
-            io.unlock();
-            notifyRoom();
+            queue_.consume(static_cast<size_t>(written));
         } else if (written == 0 || error == EAGAIN || error == EINTR) {
             if (error == EAGAIN)
                 noteKernelFull();
@@ -286,7 +186,7 @@ void SerialTransmitter::run()
                 waitForWake(Line::Writable);
         } else {
             io.unlock();
-            markFailed();
+            queue_.fail();
         }
     }
 }

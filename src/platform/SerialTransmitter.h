@@ -1,8 +1,9 @@
 #pragma once
-// The transmit queue of an open serial line: PortWrite hands bytes over here
-// at memory speed, and a writer thread moves them into the device whenever it
-// takes them.  Without it every one-byte PortWrite of a Print would cost a
-// system call and a line faster than about 100 kbyte/s could not be filled.
+// The send path of an open serial line: a transmit queue (see
+// TransmitQueue.h) and the writer thread that moves its bytes into the
+// device whenever it takes them.  Without it every one-byte PortWrite of a
+// Print would cost a system call and a line faster than about 100 kbyte/s
+// could not be filled.
 //
 // The kernel takes bytes in chunks and wakes a blocked writer only once its
 // own buffer has drained to a low mark, which at slow rates takes seconds.
@@ -13,18 +14,16 @@
 // One thread pushes (the link's writer); purge() may come from another.
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <thread>
+
+#include "platform/TransmitQueue.h"
 
 class SerialTransmitter {
 public:
     static constexpr size_t Capacity = 16 * 1024;
-    // How long the writer stays awake after the queue runs dry.
-    static constexpr std::chrono::microseconds LingerTime{50};
 
     // The most any kernel holds for a line (a pseudo-terminal about 20 KiB,
     // a UART 4 KiB): handed bytes beyond it have surely left, however fast
@@ -51,7 +50,9 @@ public:
     // the line made no progress for the last push's time-out.  Returns how
     // many bytes are still waiting (0: all sent).  Drops nothing.
     uint64_t drain();
-    bool failed() const { return failed_.load(std::memory_order_acquire); }
+    bool failed() const { return queue_.failed(); }
+    // Where one-byte writes go without a call.
+    TransmitQueue& queue() { return queue_; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -64,43 +65,24 @@ private:
     Progress startWatching() const;
     bool stalled(Progress& progress, std::chrono::milliseconds timeout) const;
     int kernelPending() const;
-    uint64_t queued() const;
 
     void noteHanded(size_t bytes);
     void noteKernelFull();
     void run();
-    bool moreComesSoon();
-    size_t room();
-    void wakeWriter();
     // What a wait watches besides the wake-up: nothing, hang-ups, or also
     // room in the device.
     enum class Line { Ignored, Watched, Writable };
-    void waitForWake(Line line);
-    void markFailed();
-    void notifyRoom();
+    void waitForWake(Line line, int timeoutMs = -1);
 
     const int fd_;
-    const int wakeFd_;
     const std::chrono::nanoseconds byteTime_;
-    std::unique_ptr<uint8_t[]> ring_;
-    // The pusher's and the writer's counters live on cache lines of their
-    // own, so a one-byte push does not fight the writer for memory.
-    alignas(64) std::atomic<uint64_t> head_{0};  // bytes ever queued
-    uint64_t tailSeen_ = 0;                      // the pusher's last look at tail_
-    std::atomic<uint32_t> timeoutMs_{1000};      // the last push's, for drain()
-    alignas(64) std::atomic<uint64_t> tail_{0};  // bytes ever written or purged
+    TransmitQueue queue_;
     // Steady-clock nanoseconds: when the writer last handed bytes to the
     // kernel, and when the line will have sent everything handed so far.
     std::atomic<int64_t> handedAt_{0};
     std::atomic<int64_t> busyUntil_{0};
     uint64_t handedSinceOpen_ = 0;  // the writer's own
     uint64_t fullBuffer_ = 0;       // what the kernel held when first full; the writer's own
-    alignas(64) std::atomic<bool> writerIdle_{false};
-    std::atomic<bool> pusherWaiting_{false};
-    std::atomic<bool> failed_{false};
-    std::atomic<bool> stop_{false};
-    std::mutex ioMutex_;     // one write() or purge at a time
-    std::mutex roomMutex_;
-    std::condition_variable roomFreed_;
+    std::mutex ioMutex_;            // one write() or purge at a time
     std::thread writer_;
 };

@@ -1,9 +1,7 @@
 #include "platform/SocketTransmitter.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <system_error>
+#include <thread>
 
 #include "platform/Sockets.h"
 
@@ -13,61 +11,31 @@ using sockets::Unacknowledged;
 
 SocketTransmitter::SocketTransmitter(int fd)
     : fd_(fd),
-      ring_(std::make_unique<uint8_t[]>(Capacity))
+      queue_(Capacity)
 {
     writer_ = std::thread([this] { run(); });
 }
 
 SocketTransmitter::~SocketTransmitter()
 {
-    stop_.store(true);
-    wakeWriter();
+    queue_.stop();
     writer_.join();
 }
 
-uint64_t SocketTransmitter::queued() const
+size_t SocketTransmitter::push(const uint8_t* data, size_t count, uint32_t timeoutMs)
 {
-    return head_.load(std::memory_order_acquire) - tail_.load(std::memory_order_acquire);
-}
-
-size_t SocketTransmitter::room()
-{
-    const uint64_t head = head_.load(std::memory_order_relaxed);
-    // Sequentially consistent, as is the writer's store: a pusher that has
-    // just announced it waits either sees the freed room or gets notified.
-    if (head - tailSeen_ >= Capacity)
-        tailSeen_ = tail_.load(std::memory_order_seq_cst);
-    return Capacity - static_cast<size_t>(head - tailSeen_);
-}
-
-size_t SocketTransmitter::pushMany(const uint8_t* data, size_t count, uint32_t timeoutMs)
-{
+    queue_.noteTimeout(timeoutMs);
     size_t queuedNow = 0;
     for (;;) {
-        if (failed_.load(std::memory_order_acquire))
+        queuedNow += queue_.pushSome(data + queuedNow, count - queuedNow);
+        if (queuedNow == count || queue_.failed())
             return queuedNow;
-        const size_t n = std::min(room(), count - queuedNow);
-        if (n > 0) {
-            const uint64_t head = head_.load(std::memory_order_relaxed);
-            const size_t offset = static_cast<size_t>(head % Capacity);
-            const size_t first = std::min(n, Capacity - offset);
-            std::memcpy(&ring_[offset], data + queuedNow, first);
-            std::memcpy(&ring_[0], data + queuedNow + first, n - first);
-            publish(head + n);
-            queuedNow += n;
-        }
-        if (queuedNow == count)
-            return queuedNow;
-
         // The queue is full: any progress of the socket frees room, so each
         // wait starts the time-out afresh from the last progress.
-        std::unique_lock lock(progressMutex_);
-        waiterPresent_.store(true, std::memory_order_seq_cst);
-        const bool roomy = progress_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
-            return room() > 0 || failed_.load() || stop_.load();
+        const bool roomy = queue_.waitFor(std::chrono::milliseconds(timeoutMs), [this] {
+            return queue_.room() > 0 || queue_.failed() || queue_.stopping();
         });
-        waiterPresent_.store(false, std::memory_order_relaxed);
-        if (!roomy || stop_.load())
+        if (!roomy || queue_.stopping())
             return queuedNow;
     }
 }
@@ -75,24 +43,17 @@ size_t SocketTransmitter::pushMany(const uint8_t* data, size_t count, uint32_t t
 uint64_t SocketTransmitter::drain(int stallMs)
 {
     const auto stall = std::chrono::milliseconds(stallMs);
-    {
-        std::unique_lock lock(progressMutex_);
-        waiterPresent_.store(true, std::memory_order_seq_cst);
-        uint64_t seen = tail_.load();
-        while (queued() > 0 && !failed_.load()) {
-            if (!progress_.wait_for(lock, stall, [&] { return queued() == 0 || failed_.load() || tail_.load() != seen; }))
-                break;
-            seen = tail_.load();
-        }
-        waiterPresent_.store(false, std::memory_order_relaxed);
+    for (uint64_t seen = queue_.taken(); queue_.queued() > 0 && !queue_.failed(); seen = queue_.taken()) {
+        if (!queue_.waitFor(stall, [&] { return queue_.queued() == 0 || queue_.failed() || queue_.taken() != seen; }))
+            break;
     }
-    if (queued() > 0 || failed_.load())
-        return queued() + Unacknowledged(fd_);
+    if (queue_.queued() > 0 || queue_.failed())
+        return queue_.queued() + Unacknowledged(fd_);
 
     // The socket's own queue empties as the peer acknowledges; wait while it shrinks.
     uint64_t pending = Unacknowledged(fd_);
     auto lastProgress = Clock::now();
-    while (pending > 0 && !failed_.load()) {
+    while (pending > 0 && !queue_.failed()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const uint64_t now = Unacknowledged(fd_);
         if (now < pending)
@@ -104,98 +65,56 @@ uint64_t SocketTransmitter::drain(int stallMs)
     return pending;
 }
 
-void SocketTransmitter::wakeWriter()
-{
-    wake_.raise();
-}
-
-void SocketTransmitter::notifyProgress()
-{
-    if (waiterPresent_.load(std::memory_order_seq_cst)) {
-        std::lock_guard lock(progressMutex_);
-        progress_.notify_all();
-    }
-}
-
 void SocketTransmitter::markFailed(int error)
 {
     int none = 0;
     failure_.compare_exchange_strong(none, error);
-    // Sequentially consistent, so a waiting pusher cannot miss it and sit out
-    // its whole time-out on a connection that is gone.
-    failed_.store(true, std::memory_order_seq_cst);
-    notifyProgress();
+    queue_.fail();
 }
 
-bool SocketTransmitter::waitForWake(Wait what, int timeoutMs)
+void SocketTransmitter::waitForWake(Wait what, int timeoutMs)
 {
     // While idle the connection is watched too: a peer that closed or reset
     // it fails the next write at once instead of taking its bytes.
-    const bool watch = !failed_.load();
+    const bool watch = !queue_.failed();
     const short events = static_cast<short>(sockets::PeerClosed | (what == Wait::ForRoom ? POLLOUT : 0));
-    sockets::PollFd fds[2] = {{static_cast<decltype(fds[0].fd)>(wake_.fd()), POLLIN, 0},
+    sockets::WakeSignal& wake = queue_.wakeSignal();
+    sockets::PollFd fds[2] = {{static_cast<decltype(fds[0].fd)>(wake.fd()), POLLIN, 0},
                               {static_cast<decltype(fds[0].fd)>(fd_), events, 0}};
     if (sockets::Poll(fds, watch ? 2 : 1, timeoutMs) <= 0)
-        return false;
+        return;
     if (fds[0].revents & POLLIN)
-        wake_.clear();
+        wake.clear();
     if (!watch)
-        return true;
+        return;
     if (fds[1].revents & POLLERR) {
         const int error = sockets::PendingError(fd_);
         markFailed(error != 0 ? error : sockets::ConnectionReset);
     } else if (fds[1].revents & (sockets::PeerClosed | POLLNVAL)) {
         markFailed(EPIPE);
     }
-    return true;
-}
-
-bool SocketTransmitter::moreComesSoon()
-{
-    const auto until = Clock::now() + LingerTime;
-    do {
-        std::this_thread::yield();
-        if (head_.load(std::memory_order_acquire) != tail_.load(std::memory_order_relaxed))
-            return true;
-    } while (Clock::now() < until && !stop_.load(std::memory_order_relaxed));
-    return false;
 }
 
 void SocketTransmitter::run()
 {
-    while (!stop_.load()) {
-        if (failed_.load()) {
+    while (!queue_.stopping()) {
+        if (queue_.failed()) {
             waitForWake(Wait::ForWake, -1);
             continue;
         }
-        const uint64_t tail = tail_.load(std::memory_order_relaxed);
-        const uint64_t head = head_.load(std::memory_order_acquire);
-        if (head == tail) {
-            if (moreComesSoon())
-                continue;
-            writerIdle_.store(true, std::memory_order_seq_cst);
-            // A push racing with the announcement may have looked at the flag
-            // before it was set while its own bytes were not visible here
-            // yet: both become visible within moments, so look again after
-            // a short wait before sleeping until woken.
-            if (head_.load(std::memory_order_seq_cst) == tail_.load() && !stop_.load()
-                && !waitForWake(Wait::ForWake, RaceCheckMs)
-                && head_.load(std::memory_order_seq_cst) == tail_.load() && !stop_.load())
-                waitForWake(Wait::ForWake, -1);
-            writerIdle_.store(false);
+        const TransmitQueue::Piece piece = queue_.oldest();
+        if (piece.size == 0) {
+            queue_.awaitBytes([this](int ms) { waitForWake(Wait::ForWake, ms); });
             continue;
         }
-        const size_t offset = static_cast<size_t>(tail % Capacity);
-        const size_t chunk = static_cast<size_t>(std::min<uint64_t>(head - tail, Capacity - offset));
-        const long written = sockets::Send(fd_, &ring_[offset], chunk);
+        const long written = sockets::Send(fd_, piece.data, piece.size);
         const int error = sockets::LastError();
         if (written > 0) {
-            tail_.store(tail + static_cast<uint64_t>(written), std::memory_order_seq_cst);
-            notifyProgress();
+            queue_.consume(static_cast<size_t>(written));
             // A sender writing byte by byte would otherwise get a segment
             // for every few bytes, each costing it and the printer a share
             // of the processor: let a fuller segment gather meanwhile.
-            if (static_cast<size_t>(written) < SegmentBytes && head_.load(std::memory_order_acquire) != tail + written)
+            if (static_cast<size_t>(written) < SegmentBytes && queue_.queued() > 0)
                 std::this_thread::sleep_for(GatherTime);
         } else if (written < 0 && sockets::WouldBlock(error)) {
             waitForWake(Wait::ForRoom, -1);

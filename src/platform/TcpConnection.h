@@ -53,6 +53,8 @@ public:
     // long as it acknowledges some at most stallMs apart; returns how many
     // it has not acknowledged (0: all delivered).  Drops nothing.
     uint64_t drain(int stallMs);
+    // While open, the queue write() fills (see Channel::byteQueue).
+    TransmitQueue* transmitQueue() { return transmitter_ ? &transmitter_->queue() : nullptr; }
     // Bytes written that the socket never took: after a failure, lost.
     uint64_t unsent() const { return transmitter_ ? transmitter_->queued() : 0; }
     // Bytes received and not yet read; -1 when the connection is gone.

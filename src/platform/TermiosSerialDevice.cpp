@@ -108,6 +108,11 @@ size_t TermiosSerialDevice::write(const uint8_t* data, size_t count, uint32_t ti
     return transmitter_ ? transmitter_->push(data, count, timeoutMs) : 0;
 }
 
+TransmitQueue* TermiosSerialDevice::transmitQueue()
+{
+    return transmitter_ ? &transmitter_->queue() : nullptr;
+}
+
 int TermiosSerialDevice::bytesWaiting()
 {
     int waiting = 0;

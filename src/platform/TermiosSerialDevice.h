@@ -24,6 +24,7 @@ public:
     uint64_t purge(Queues queues) override;
     uint64_t drain() override;
     CloseResult close() override;
+    TransmitQueue* transmitQueue() override;
 
     int fd() const { return fd_.load(std::memory_order_relaxed); }
 

@@ -5,9 +5,12 @@
 #include <chrono>
 #include <string>
 
+#include <future>
+
 #include "TcpPeer.h"
 #include "TestSupport.h"
 #include "link/NetworkChannel.h"
+#include "link/PortLink.h"
 
 namespace {
 
@@ -128,3 +131,39 @@ TEST(NetworkChannel, DrainWaitsForThePrinterAndDropsNothing)
 }
 
 }  // namespace
+
+// Print writes one byte per call, which the link puts straight into the
+// connection's transmit queue while it has room.  A printer reading slowly
+// fills the queue (the writes then wait for room), and one that hung up
+// fails the next byte.
+TEST(NetworkLink, OneByteWritesArriveWholeAndFailOnceThePrinterHungUp)
+{
+    TcpPeer peer;
+    peer.shrinkReceiveBuffer();
+    PortLink link;
+    ASSERT_TRUE(link.Open(NetworkPortChoice(TcpEndpoint{"127.0.0.1", peer.port()}, false)));
+    link.PortType = PortNetwork;
+    link.PortOpen = true;
+    ASSERT_TRUE(peer.accept());
+
+    std::string page(4 << 20, '\0');
+    for (size_t i = 0; i < page.size(); ++i)
+        page[i] = static_cast<char>(i * 7 % 253);
+    link.WriteTimeoutMs = 10000;
+    auto writer = std::async(std::launch::async, [&] {
+        size_t written = 0;
+        while (written < page.size() && link.PortWrite(reinterpret_cast<const uint8_t*>(&page[written]), 1))
+            ++written;
+        return written;
+    });
+    EXPECT_EQ(peer.receive(page.size(), 60000), page);
+    EXPECT_EQ(writer.get(), page.size());
+    EXPECT_EQ(link.DrainOutput(), 0u);
+
+    peer.closeClient();
+    const uint8_t byte = 'x';
+    EXPECT_TRUE(WaitUntil([&] { return !link.PortWrite(&byte, 1); }));
+    EXPECT_FALSE(link.PortWrite(&byte, 1));
+    link.Close(PortNetwork);
+}
+

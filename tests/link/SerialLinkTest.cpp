@@ -211,6 +211,9 @@ TEST_F(SerialLink, PrinterHangingUpMidWriteEndsTheWriteWithFalse)
     ASSERT_EQ(writer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_FALSE(writer.get());
     EXPECT_FALSE(link.PortWrite(TestCommand));
+    // Print's one-byte writes, which go straight into the transmit queue, too.
+    const uint8_t byte = 'x';
+    EXPECT_FALSE(link.PortWrite(&byte, 1));
     EXPECT_EQ(link.PortRead(), "");
 }
 
