@@ -2,10 +2,11 @@
 // printer that cannot be reached, never answers or hangs up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <string>
-
 #include <future>
+#include <string>
+#include <thread>
 
 #include "TcpPeer.h"
 #include "TestSupport.h"
@@ -133,20 +134,21 @@ TEST(NetworkChannel, DrainWaitsForThePrinterAndDropsNothing)
 }  // namespace
 
 // Print writes one byte per call, which the link puts straight into the
-// connection's transmit queue while it has room.  A printer reading slowly
-// fills the queue (the writes then wait for room), and one that hung up
-// fails the next byte.
+// connection's transmit queue while it has room.  A printer that stops
+// reading for a while fills the queue (the writes then wait for room), and
+// one that hung up fails the next byte.
 TEST(NetworkLink, OneByteWritesArriveWholeAndFailOnceThePrinterHungUp)
 {
     TcpPeer peer;
-    peer.shrinkReceiveBuffer();
+    peer.shrinkReceiveBuffer(64 * 1024);
     PortLink link;
     ASSERT_TRUE(link.Open(NetworkPortChoice(TcpEndpoint{"127.0.0.1", peer.port()}, false)));
     link.PortType = PortNetwork;
     link.PortOpen = true;
     ASSERT_TRUE(peer.accept());
 
-    std::string page(4 << 20, '\0');
+    // More than the queue and both sockets' largest buffers hold.
+    std::string page(8 << 20, '\0');
     for (size_t i = 0; i < page.size(); ++i)
         page[i] = static_cast<char>(i * 7 % 253);
     link.WriteTimeoutMs = 10000;
@@ -156,7 +158,13 @@ TEST(NetworkLink, OneByteWritesArriveWholeAndFailOnceThePrinterHungUp)
             ++written;
         return written;
     });
-    EXPECT_EQ(peer.receive(page.size(), 60000), page);
+    std::string received = peer.receive(1024);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(writer.wait_for(std::chrono::milliseconds(0)), std::future_status::ready) << "the queue never filled";
+    received += peer.receive(page.size() - received.size(), 120000);
+    EXPECT_TRUE(received == page) << "received " << received.size() << " of " << page.size()
+                                  << " bytes; the first difference at byte "
+                                  << std::mismatch(received.begin(), received.end(), page.begin()).first - received.begin();
     EXPECT_EQ(writer.get(), page.size());
     EXPECT_EQ(link.DrainOutput(), 0u);
 
@@ -166,4 +174,3 @@ TEST(NetworkLink, OneByteWritesArriveWholeAndFailOnceThePrinterHungUp)
     EXPECT_FALSE(link.PortWrite(&byte, 1));
     link.Close(PortNetwork);
 }
-

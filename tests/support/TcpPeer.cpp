@@ -103,10 +103,11 @@ bool TcpPeer::send(const std::string& bytes)
     return client_ >= 0 && ::send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
 }
 
-void TcpPeer::shrinkReceiveBuffer()
+void TcpPeer::shrinkReceiveBuffer(int bytes)
 {
-    const int size = 4096;
-    setsockopt(client_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    // Before the client is taken, on the listener: the connection inherits
+    // it from the start, while its window is still small.
+    setsockopt(client_ >= 0 ? client_ : listener_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
 }
 
 void TcpPeer::closeClient(bool reset)

@@ -25,8 +25,9 @@ public:
     // Reads until `count` bytes have come, the client left or the time is up.
     std::string receive(size_t count, int timeoutMs = 5000);
     bool send(const std::string& bytes);
-    // Shrinks the client's receive buffer, so a writer soon finds it full.
-    void shrinkReceiveBuffer();
+    // Shrinks the client's receive buffer, so a writer soon finds it full;
+    // best called before the client connects.
+    void shrinkReceiveBuffer(int bytes = 4096);
     // Hangs up on the client; `reset` sends a reset instead of a plain close.
     void closeClient(bool reset = false);
 
