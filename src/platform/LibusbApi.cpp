@@ -26,9 +26,11 @@ std::string Failure(const char* doing, int error)
     switch (error) {
     case LIBUSB_ERROR_ACCESS:
         return "no permission to use its device node (see README: Permissions)";
+#ifdef _WIN32
     case LIBUSB_ERROR_NOT_SUPPORTED:
-        // Windows: no WinUSB driver on the device or on that interface.
+        // libusb's answer for a device or interface that another driver holds.
         return "its interface has no WinUSB driver (see README: Windows)";
+#endif
     default:
         return std::string(doing) + ": " + libusb_strerror(error);
     }
