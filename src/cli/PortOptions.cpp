@@ -15,7 +15,7 @@ namespace {
 
 constexpr OptionInfo Options[] = {
 #ifdef _WIN32
-    {"port", 'p', "NAME", "COMn, \\\\.\\COMn or tcp:HOST[:PORT]; default COM1"},
+    {"port", 'p', "NAME", "COMn, \\\\.\\COMn, usb:N or tcp:HOST[:PORT]; default COM1"},
 #else
     {"port", 'p', "NAME", "COMn, a device path, LPT1, LPT2, usb:N, usb-printer:N or tcp:HOST[:PORT]; default COM1"},
 #endif
@@ -72,12 +72,12 @@ int32_t UsbNumber(std::string_view text, std::string_view prefix)
     throw CommandEnds{ExitUsage};
 }
 
-// The parallel port and both USB modes are built on Linux devices (ppdev,
-// libusb, the kernel's printer class).
+// The parallel port and USB printer mode are built on Linux devices (ppdev,
+// the kernel's printer class).
 PortChoice OnThisPlatform(const PortChoice& choice, std::string_view name)
 {
 #ifdef _WIN32
-    if (choice.type != PortSerial)
+    if (choice.type == PortParallel || choice.type == PortUsbPrinter)
         throw UsageError(std::string(name) + ": " + std::string(Texts::LinuxOnlyPorts));
 #else
     (void)name;

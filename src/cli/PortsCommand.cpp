@@ -23,9 +23,8 @@ void PrintLine(const std::string& port, const std::string& shownAs = {}, const s
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
-#ifndef _WIN32
-// As the dialog finds them: the API-mode printers, and the printer-mode
-// printers only when there is no API-mode printer.
+// As the dialog finds them: the API-mode printers, and (on Linux) the
+// printer-mode printers only when there is no API-mode printer.
 void ListUsb(PortLink& link, std::vector<UsbDeviceId> allowed)
 {
     link.usbApi().setAllowedVendorDevices(std::move(allowed));
@@ -33,13 +32,14 @@ void ListUsb(PortLink& link, std::vector<UsbDeviceId> allowed)
     for (const UsbApiDevice& device : apiDevices)
         PrintLine("usb:" + std::to_string(device.index + 1), UsbApiEntryName(device.index),
                   UsbDeviceDescription(device));
+#ifndef _WIN32
     if (!apiDevices.empty())
         return;
     const int32_t printers = link.usbPrinter().count();
     for (int32_t number = 1; number <= printers; ++number)
         PrintLine("usb-printer:" + std::to_string(number), "USB-" + std::to_string(number));
-}
 #endif
+}
 
 int Run(const ParsedArgs& args)
 {
@@ -49,9 +49,9 @@ int Run(const ParsedArgs& args)
 #ifndef _WIN32
     for (const LptChoice& lpt : LptChoices)
         PrintLine(std::string(lpt.item));
+#endif
     PortLink link;
     ListUsb(link, AllowedUsbIdsFrom(args));
-#endif
     std::fflush(stdout);
     return ExitSuccess;
 }
@@ -63,8 +63,12 @@ const Command PortsCommand{
     "",
     "List the serial, parallel and USB printer ports found",
 #ifdef _WIN32
-    "Lists the COM ports Windows knows (its device map), one per line, in the\n"
-    "form --port takes.",
+    "Lists the COM ports Windows knows (its device map) and the USB printers\n"
+    "reachable in API mode (printer-class devices, and vendor-specific devices\n"
+    "named with --usb-id, with the WinUSB driver bound), one per line, in the\n"
+    "form --port takes, a USB printer followed by a tab and the name the dialog\n"
+    "shows for it.  Listing opens no USB device, so Windows tells no maker or\n"
+    "product.",
 #else
     "Lists the ports the port settings dialog offers, one per line, in the form\n"
     "--port takes: the serial devices present (ttyUSB, ttyACM, ttyS, their stable\n"

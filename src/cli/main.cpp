@@ -46,8 +46,10 @@ std::string ProgramHelp()
     text += "\nConnection options (every command that talks to the printer):\n";
     text += OptionsHelp(ConnectionOptions());
 #ifdef _WIN32
-    text += "\nPorts: COMn, or \\\\.\\COMn for any number.  'ports' lists the COM ports\n"
-            "Windows knows.  Parallel and USB printers work in the Linux build only.\n";
+    text += "\nPorts: COMn, or \\\\.\\COMn for any number; usb:N is DUVUD-N in USB API mode\n"
+            "(a printer-class device, or a vendor-specific one named with --usb-id, with\n"
+            "the WinUSB driver bound).  'ports' lists them.  Parallel ports and USB printer\n"
+            "mode work in the Linux build only.\n";
 #else
     text += "\nPorts: COMn opens /dev/ttyS<n-1>; a path opens that serial device; LPT1 and\n"
             "LPT2 are the parallel ports at 378 and 278; usb:N is DUVUD-N in API mode,\n"
@@ -56,10 +58,12 @@ std::string ProgramHelp()
 #endif
     text += "tcp:HOST:PORT is a network printer (HOST a name, an IPv4 address or an IPv6\n"
             "address in brackets, as tcp:[fe80::1]:9100); tcp:HOST alone uses port 9100.\n\n";
-#ifndef _WIN32
     text += "USB time-outs: in API mode a write may take 5 s, and 120 s for each block of\n"
-            "a download or upgrade; in printer mode every write may take 45 s.\n\n";
+            "a download or upgrade"
+#ifndef _WIN32
+            "; in printer mode every write may take 45 s"
 #endif
+            ".\n\n";
     text += "Run '" + std::string(Program) + " COMMAND --help' for a command's options,\n"
             "'" + std::string(Program) + " --version' for the version.\n";
     return text;

@@ -1,69 +1,36 @@
 #pragma once
-// USB API mode on libusb-1.0.  Device index N (0..7) is the Nth attached
-// printer: a device with a printer-class interface, or a vendor-specific
-// interface on a device the user allowed, whose first alternate setting has
-// both a bulk OUT and a bulk IN endpoint.  Printers are counted by bus
-// number and port path, so a printer keeps its index while it stays in the
-// same socket, whatever else is plugged in.
+// USB API mode on libusb-1.0, on Linux (usbfs) and on Windows (WinUSB).
 //
-// Listing reads descriptors and sysfs only.  Opening claims the printer's
-// interface; the kernel's printer driver (usblp) is detached meanwhile and
-// reattached on close.  An interface held by any other driver is refused
-// untouched.
-//
-// Time-outs: the read time-out is in milliseconds and bounds how long read
-// waits for an answer (so the receive thread's polling stays brisk); the
-// write time-out is in seconds and bounds one write.
-#include <cstdint>
-#include <map>
+// On Linux an interface held by the kernel's printer driver (usblp) is lent
+// while open and given back on close; an interface held by any other driver
+// is refused untouched.  On Windows libusb reaches only devices whose
+// interface has the WinUSB driver bound.
 #include <memory>
-#include <mutex>
 #include <string>
-#include <tuple>
 #include <vector>
 
-#include "platform/UsbDevices.h"
+#include "platform/UsbBulkPrinters.h"
 
 struct libusb_context;
-struct libusb_device;
 
-class LibusbBulkDevices final : public UsbBulkDevices {
+class LibusbBus final : public UsbBus {
 public:
-    static constexpr int MaxDevices = 8;
+    LibusbBus();
+    ~LibusbBus() override;
 
-    LibusbBulkDevices();
-    ~LibusbBulkDevices() override;
-
-    void setAllowedVendorDevices(std::vector<UsbDeviceId> ids) override;
-    std::vector<UsbApiDevice> list() override;
-    int32_t open(int32_t index) override;
-    std::string lastOpenError() override;
-    void close(int32_t handle) override;
-    void setTimeouts(int32_t handle, int32_t readTimeout, int32_t writeTimeout) override;
-    int32_t write(int32_t handle, const uint8_t* data, int32_t count) override;
-    int32_t read(int32_t handle, uint8_t* buffer, int32_t count) override;
+    std::string unavailable() override;
+    std::vector<UsbDeviceInfo> devices() override;
+    std::unique_ptr<UsbClaimedDevice> claim(const UsbDeviceInfo& device, int interfaceNumber,
+                                            std::string& whyNot) override;
 
 private:
-    struct Device;
-    struct Printer;
-    // Where a device sits: bus, port path, address (new at every plug-in).
-    using Place = std::tuple<uint8_t, std::vector<uint8_t>, uint8_t>;
-    struct Strings {
-        std::string maker, product;
-    };
-
-    std::shared_ptr<Device> find(int32_t handle);
     libusb_context* context();  // started on first use
-    // The printers in `list` in index order; the list must outlive the result.
-    std::vector<Printer> printers(libusb_device* const* list, long count) const;
-    int32_t open(const Printer& printer);  // with the mutex held
 
-    std::mutex mutex_;
     libusb_context* context_ = nullptr;
     bool started_ = false;
-    std::vector<UsbDeviceId> allowed_;
-    std::map<int32_t, std::shared_ptr<Device>> devices_;
-    int32_t lastHandle_ = 0;
-    std::string lastOpenError_;
-    std::map<Place, Strings> stringsRead_;  // read from the printers opened so far
+};
+
+class LibusbBulkDevices final : public UsbBulkPrinters {
+public:
+    LibusbBulkDevices() : UsbBulkPrinters(std::make_unique<LibusbBus>()) {}
 };

@@ -1,6 +1,8 @@
-// The devices behind the port kinds on Windows: COM ports.  The parallel
-// port and both USB modes are built on Linux devices (ppdev, libusb, the
-// printer class) and are not available here; the command line refuses them.
+// The devices behind the port kinds on Windows: COM ports and USB API mode
+// (libusb on WinUSB).  The parallel port and USB printer mode are built on
+// Linux devices (ppdev, the kernel's printer class) and are not available
+// here; the command line refuses them.
+#include "platform/LibusbApi.h"
 #include "platform/PortBackends.h"
 #include "platform/Win32SerialDevice.h"
 #include "texts/Texts.h"
@@ -14,18 +16,6 @@ public:
     uint8_t readRegister(uint16_t) override { return 0; }
     void writeRegister(uint16_t, uint8_t) override {}
     std::string claim(uint16_t) override { return std::string(Texts::LinuxOnlyPorts); }
-};
-
-class NoUsbBulkDevices final : public UsbBulkDevices {
-public:
-    void setAllowedVendorDevices(std::vector<UsbDeviceId>) override {}
-    std::vector<UsbApiDevice> list() override { return {}; }
-    int32_t open(int32_t) override { return -1; }
-    std::string lastOpenError() override { return std::string(Texts::LinuxOnlyPorts); }
-    void close(int32_t) override {}
-    void setTimeouts(int32_t, int32_t, int32_t) override {}
-    int32_t write(int32_t, const uint8_t*, int32_t) override { return -1; }
-    int32_t read(int32_t, uint8_t*, int32_t) override { return -1; }
 };
 
 class NoUsbPrinters final : public UsbPrinterDevices {
@@ -52,7 +42,7 @@ PortBackends PortBackends::completed() &&
     if (!parallel)
         parallel = std::make_unique<NoParallelPort>();
     if (!usbApi)
-        usbApi = std::make_unique<NoUsbBulkDevices>();
+        usbApi = std::make_unique<LibusbBulkDevices>();
     if (!usbPrinter)
         usbPrinter = std::make_unique<NoUsbPrinters>();
     return std::move(*this);

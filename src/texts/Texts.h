@@ -22,7 +22,7 @@ inline constexpr std::string_view EepromCaption = "EEPROM Setting";
 // Connecting.
 inline constexpr std::string_view InUseByAnotherProgram = "in use by another program";
 // The Windows build reaches COM ports and network printers only.
-inline constexpr std::string_view LinuxOnlyPorts = "parallel and USB printers work in the Linux build only";
+inline constexpr std::string_view LinuxOnlyPorts = "parallel ports and USB printer mode work in the Linux build only";
 inline constexpr std::string_view PleaseOpenPort = "Please open a port first!";
 inline constexpr std::string_view PleaseOpenPortRestore = "Please open a  port first!";  // the restore command's own
 inline constexpr std::string_view CantOpenComPort = "Can't open the COM port!";

@@ -9,13 +9,9 @@
 #include <thread>
 #include <utility>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
-
 #include "TcpPeer.h"
 #include "TestSupport.h"
+#include "platform/Sockets.h"
 #include "platform/TcpConnection.h"
 #include "platform/TcpEndpoint.h"
 
@@ -122,10 +118,10 @@ TEST(TcpConnection, CarriesBytesBothWaysOverIpv4AndIpv6)
         ASSERT_TRUE(connection.open({host, peer.port()})) << connection.lastError();
         ASSERT_TRUE(peer.accept());
         // Small writes go out at once, and a printer that vanishes is noticed.
-        for (const auto [level, option] : {std::pair<int, int>{IPPROTO_TCP, TCP_NODELAY}, {SOL_SOCKET, SO_KEEPALIVE}}) {
+        for (const auto& [level, option] : {std::pair<int, int>{IPPROTO_TCP, TCP_NODELAY}, {SOL_SOCKET, SO_KEEPALIVE}}) {
             int on = 0;
             socklen_t size = sizeof on;
-            ASSERT_EQ(getsockopt(connection.fd(), level, option, &on, &size), 0);
+            ASSERT_EQ(getsockopt(connection.fd(), level, option, reinterpret_cast<char*>(&on), &size), 0);
             EXPECT_NE(on, 0);
         }
 

@@ -1,14 +1,14 @@
 #include "TcpPeer.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
 #include <chrono>
-#include <netinet/in.h>
-#include <poll.h>
 #include <stdexcept>
-#include <sys/socket.h>
 #include <system_error>
-#include <unistd.h>
+
+#include "platform/Sockets.h"
+
+#ifndef _WIN32
+#include <arpa/inet.h>
+#endif
 
 namespace {
 
@@ -16,7 +16,14 @@ using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void Fail(const char* what)
 {
-    throw std::system_error(errno, std::generic_category(), what);
+    throw std::system_error(sockets::LastError(), std::system_category(), what);
+}
+
+int OpenStream(int family)
+{
+    if (std::string why; !sockets::Start(why))
+        throw std::runtime_error(why);
+    return sockets::Open(family, SOCK_STREAM, 0);
 }
 
 // Binds a new stream socket to a free port of `host`; returns the socket.
@@ -38,7 +45,7 @@ int BindLoopback(const std::string& host, uint16_t& port)
             throw std::invalid_argument(host);
         size = sizeof a;
     }
-    const int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = OpenStream(v6 ? AF_INET6 : AF_INET);
     if (fd < 0)
         Fail("socket");
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0)
@@ -48,6 +55,15 @@ int BindLoopback(const std::string& host, uint16_t& port)
     port = ntohs(v6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
                     : reinterpret_cast<sockaddr_in&>(address).sin_port);
     return fd;
+}
+
+// Waits for `events` on `fd`; false when the time is up first.
+bool WaitFor(int fd, short events, int timeoutMs)
+{
+    sockets::PollFd p{};
+    p.fd = fd;
+    p.events = events;
+    return sockets::Poll(&p, 1, timeoutMs) > 0;
 }
 
 }  // namespace
@@ -62,7 +78,7 @@ TcpPeer::TcpPeer(const std::string& address, int backlog) : host_(address)
 TcpPeer::~TcpPeer()
 {
     closeClient();
-    ::close(listener_);
+    sockets::Close(listener_);
 }
 
 std::string TcpPeer::portOption() const
@@ -73,10 +89,15 @@ std::string TcpPeer::portOption() const
 
 bool TcpPeer::accept(int timeoutMs)
 {
-    pollfd p{listener_, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0)
+    if (!WaitFor(listener_, POLLIN, timeoutMs))
         return false;
-    client_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+#ifdef _WIN32
+    // Takes the listener's non-blocking mode, as the peer's calls expect.
+    const SOCKET client = ::accept(static_cast<SOCKET>(listener_), nullptr, nullptr);
+    client_ = client == INVALID_SOCKET ? -1 : static_cast<int>(client);
+#else
+    client_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+#endif
     return client_ >= 0;
 }
 
@@ -87,10 +108,11 @@ std::string TcpPeer::receive(size_t count, int timeoutMs)
     char buffer[65536];
     while (received.size() < count && client_ >= 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd p{client_, POLLIN, 0};
-        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0)
+        if (left <= 0 || !WaitFor(client_, POLLIN, static_cast<int>(left)))
             break;
-        const ssize_t n = recv(client_, buffer, std::min(sizeof buffer, count - received.size()), 0);
+        const long n = sockets::Receive(client_, buffer, std::min(sizeof buffer, count - received.size()));
+        if (n < 0 && sockets::WouldBlock(sockets::LastError()))
+            continue;
         if (n <= 0)
             break;
         received.append(buffer, static_cast<size_t>(n));
@@ -100,44 +122,50 @@ std::string TcpPeer::receive(size_t count, int timeoutMs)
 
 bool TcpPeer::send(const std::string& bytes)
 {
-    return client_ >= 0 && ::send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    size_t sent = 0;
+    while (client_ >= 0 && sent < bytes.size()) {
+        const long n = sockets::Send(client_, bytes.data() + sent, bytes.size() - sent);
+        if (n > 0)
+            sent += static_cast<size_t>(n);
+        else if (n == 0 || !sockets::WouldBlock(sockets::LastError()) || !WaitFor(client_, POLLOUT, 5000))
+            return false;
+    }
+    return client_ >= 0;
 }
 
 void TcpPeer::shrinkReceiveBuffer(int bytes)
 {
     // Before the client is taken, on the listener: the connection inherits
     // it from the start, while its window is still small.
-    setsockopt(client_ >= 0 ? client_ : listener_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    sockets::SetOption(client_ >= 0 ? client_ : listener_, SOL_SOCKET, SO_RCVBUF, bytes);
 }
 
 void TcpPeer::closeClient(bool reset)
 {
     if (client_ < 0)
         return;
-    if (reset) {
-        const linger abort{1, 0};
-        setsockopt(client_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-    }
-    ::close(client_);
+    if (reset)
+        sockets::ResetOnClose(client_);
+    sockets::Close(client_);
     client_ = -1;
 }
 
 uint16_t TcpPeer::RefusingPort()
 {
     uint16_t port = 0;
-    ::close(BindLoopback("127.0.0.1", port));
+    sockets::Close(BindLoopback("127.0.0.1", port));
     return port;
 }
 
 bool TcpPeer::HasIpv6Loopback()
 {
-    const int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = OpenStream(AF_INET6);
     if (fd < 0)
         return false;
     sockaddr_in6 address{};
     address.sin6_family = AF_INET6;
     address.sin6_addr = in6addr_loopback;
     const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
+    sockets::Close(fd);
     return bound;
 }

@@ -1,4 +1,4 @@
-#include "platform/UsbSysfs.h"
+#include "platform/UsbHostInfo.h"
 
 #include <fstream>
 #include <iterator>
@@ -9,9 +9,9 @@ namespace {
 
 const std::string DevicesDir = "/sys/bus/usb/devices/";
 
-}  // namespace
-
-std::string UsbSysfsName(uint8_t bus, const std::vector<uint8_t>& portPath)
+// The kernel's name of a device: bus number, '-', the port path joined by
+// '.' ("1-4", "2-1.3").
+std::string SysfsName(uint8_t bus, const std::vector<uint8_t>& portPath)
 {
     std::string name = std::to_string(bus) + "-";
     for (size_t i = 0; i < portPath.size(); ++i)
@@ -19,18 +19,20 @@ std::string UsbSysfsName(uint8_t bus, const std::vector<uint8_t>& portPath)
     return name;
 }
 
-std::string UsbSysfsAttribute(const std::string& device, const char* attribute)
+}  // namespace
+
+std::string UsbHostAttribute(uint8_t bus, const std::vector<uint8_t>& portPath, const char* attribute)
 {
-    std::ifstream file(DevicesDir + device + "/" + attribute);
+    std::ifstream file(DevicesDir + SysfsName(bus, portPath) + "/" + attribute);
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
     return text;
 }
 
-std::string UsbInterfaceDriver(const std::string& device, int configuration, int interfaceNumber)
+std::string UsbHostDriver(uint8_t bus, const std::vector<uint8_t>& portPath, int configuration, int interfaceNumber)
 {
-    const std::string link = DevicesDir + device + ":" + std::to_string(configuration) + "."
+    const std::string link = DevicesDir + SysfsName(bus, portPath) + ":" + std::to_string(configuration) + "."
                            + std::to_string(interfaceNumber) + "/driver";
     char target[4096];
     const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
