@@ -33,7 +33,9 @@ size_t TransmitQueue::pushSome(const uint8_t* data, size_t count)
     const size_t first = std::min(n, capacity_ - offset);
     std::memcpy(&ring_[offset], data, first);
     std::memcpy(&ring_[0], data + first, n - first);
-    publish(head + n);
+    // Fenced: a pusher that goes on to wait for room must not leave the
+    // feeder asleep over the bytes it has just queued.
+    publish(head + n, std::memory_order_seq_cst);
     return n;
 }
 
@@ -98,14 +100,19 @@ void TransmitQueue::awaitBytes(const std::function<void(int)>& sleep)
     if (!empty() || stopping() || moreComesSoon())
         return;
     feederIdle_.store(true, std::memory_order_seq_cst);
-    // A push racing with the announcement may have looked at the flag before
-    // it was set while its own bytes were not visible here yet: both become
-    // visible within moments, so look again after a short sleep before
+    // A one-byte push racing with the announcement may have looked at the
+    // flag before it was set while its byte was not visible here yet: both
+    // become visible within moments, so keep looking for RaceCheckMs (a
+    // wake-up left over from an earlier push may end a sleep early) before
     // sleeping until woken.
-    if (empty() && !stopping()) {
-        sleep(RaceCheckMs);
-        if (empty() && !stopping())
+    using Clock = std::chrono::steady_clock;
+    const auto lookUntil = Clock::now() + std::chrono::milliseconds(RaceCheckMs);
+    for (auto now = Clock::now(); empty() && !stopping(); now = Clock::now()) {
+        if (now >= lookUntil) {
             sleep(-1);
+            break;
+        }
+        sleep(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(lookUntil - now).count()));
     }
     feederIdle_.store(false, std::memory_order_seq_cst);
 }

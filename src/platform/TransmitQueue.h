@@ -50,7 +50,7 @@ public:
         if (head - tailSeen_ >= capacity_ || failed_.load(std::memory_order_acquire))
             return false;
         ring_[head & mask_] = byte;
-        publish(head + 1);
+        publish(head + 1, std::memory_order_release);
         return true;
     }
     // Queues what fits of the bytes now; returns how many that was.
@@ -110,13 +110,14 @@ public:
     sockets::WakeSignal& wakeSignal() { return wake_; }
 
 private:
-    void publish(uint64_t head)
+    // A one-byte push publishes without a fence, so it costs no locked
+    // instruction: should it miss the feeder going idle, the feeder's
+    // second look catches it (see awaitBytes()).  Larger pushes fence.
+    void publish(uint64_t head, std::memory_order order)
     {
-        // No fence here, so a one-byte push costs no locked instruction: a
-        // push that misses the feeder going idle is caught by the feeder's
-        // second look (see awaitBytes()).
-        head_.store(head, std::memory_order_release);
-        if (feederIdle_.load(std::memory_order_relaxed) && feederIdle_.exchange(false))
+        head_.store(head, order);
+        if (feederIdle_.load(order == std::memory_order_seq_cst ? order : std::memory_order_relaxed)
+            && feederIdle_.exchange(false))
             wake_.raise();
     }
     bool moreComesSoon() const;
