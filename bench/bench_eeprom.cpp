@@ -13,8 +13,7 @@ namespace {
 struct SilentUi : ConfigUi {
     explicit SilentUi(PortLink& link) : link(link) {}
     PortLink& link;
-    std::string lastMessage;
-    void showMessage(const std::string&, const std::string& text) override { lastMessage = text; }
+    void showMessage(const std::string&, const std::string&) override {}
     void DrainToReceiveArea() override { link.PortRead(); }
     std::optional<ExportChoice> chooseExportFile() override { return std::nullopt; }
     std::optional<std::string> chooseImportFile() override { return std::nullopt; }
@@ -42,10 +41,10 @@ int main()
         SilentUi ui(link);
         EepromAccess access(link, model, ui);
         const auto start = std::chrono::steady_clock::now();
-        access.ReadAll();
+        const Outcome outcome = access.ReadAll();
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        if (ui.lastMessage != "Get settings from the printer successfully!" || !state.Advanced) {
-            std::fprintf(stderr, "read-all failed: %s\n", ui.lastMessage.c_str());
+        if (!outcome.ok() || !state.Advanced) {
+            std::fprintf(stderr, "read-all failed: %s %s\n", outcome.message.c_str(), outcome.detail.c_str());
             return 1;
         }
         best = std::min(best, took.count());
