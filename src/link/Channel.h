@@ -45,9 +45,9 @@ public:
     virtual int read(uint8_t* buffer, size_t capacity) = 0;
 
     // Waits at most timeoutMs for input; true when some is waiting.  A kind
-    // that cannot tell waits the whole time and returns true; a kind that can
-    // tell returns false when it is closed.
-    virtual bool waitForInput(int timeoutMs) = 0;
+    // that can tell returns false when it is closed; the others keep this
+    // one, which waits the whole time and returns true.
+    virtual bool waitForInput(int timeoutMs);
 
     // Throws away input not read yet (the drain before a command).  Bytes
     // written stay queued for the device.

@@ -1,8 +1,6 @@
 #include "link/ParallelChannel.h"
 
-#include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -41,12 +39,6 @@ size_t ParallelChannel::write(const uint8_t* data, size_t count, uint32_t timeou
         LptStrobe(data[i]);
     }
     return count;
-}
-
-bool ParallelChannel::waitForInput(int timeoutMs)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(timeoutMs, 0)));
-    return true;
 }
 
 size_t ParallelChannel::close(uint32_t)

@@ -19,7 +19,6 @@ public:
     // Writes byte by byte; the deadline of each byte is timeoutMs from its start.
     size_t write(const uint8_t* data, size_t count, uint32_t timeoutMs) override;
     int read(uint8_t*, size_t) override { return 0; }
-    bool waitForInput(int timeoutMs) override;
     size_t close(uint32_t timeoutMs) override;
     std::string lastError() const override { return lastError_; }
 

@@ -1,9 +1,7 @@
 #include "link/UsbApiChannel.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
-#include <thread>
 
 namespace {
 
@@ -46,12 +44,6 @@ int UsbApiChannel::read(uint8_t* buffer, size_t capacity)
     if (got < 0)
         close(0);  // the printer is gone
     return got;
-}
-
-bool UsbApiChannel::waitForInput(int timeoutMs)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(timeoutMs, 0)));
-    return true;
 }
 
 size_t UsbApiChannel::close(uint32_t)

@@ -1,9 +1,7 @@
 #include "link/UsbPrinterChannel.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
-#include <thread>
 
 namespace {
 
@@ -41,12 +39,6 @@ int UsbPrinterChannel::read(uint8_t* buffer, size_t capacity)
     if (got < 0)
         close(0);  // the printer is gone
     return got;
-}
-
-bool UsbPrinterChannel::waitForInput(int timeoutMs)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(timeoutMs, 0)));
-    return true;
 }
 
 size_t UsbPrinterChannel::close(uint32_t)

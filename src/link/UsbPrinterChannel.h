@@ -16,7 +16,6 @@ public:
     bool isOpen() const override { return number_.load() != -1; }
     size_t write(const uint8_t* data, size_t count, uint32_t timeoutMs) override;
     int read(uint8_t* buffer, size_t capacity) override;
-    bool waitForInput(int timeoutMs) override;
     size_t close(uint32_t timeoutMs) override;
     std::string lastError() const override;
     void setTransfer(Transfer transfer) override;
