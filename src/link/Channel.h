@@ -20,7 +20,8 @@
 #include <string>
 
 #include "link/PortChoice.h"
-#include "platform/TransmitQueue.h"
+
+class TransmitQueue;
 
 class Channel {
 public:

@@ -18,6 +18,7 @@
 #include "platform/CloseResult.h"
 #include "link/ChannelRegistry.h"
 #include "link/PortChoice.h"
+#include "platform/TransmitQueue.h"
 
 class PortLink {
 public:

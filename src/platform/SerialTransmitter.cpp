@@ -9,6 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/Sockets.h"
+
 namespace {
 
 int64_t Ticks(std::chrono::steady_clock::time_point t)

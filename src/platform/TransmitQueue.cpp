@@ -4,13 +4,23 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/Sockets.h"
+
 TransmitQueue::TransmitQueue(size_t capacity)
     : capacity_(capacity),
       mask_(capacity - 1),
-      ring_(std::make_unique<uint8_t[]>(capacity))
+      ring_(std::make_unique<uint8_t[]>(capacity)),
+      wake_(std::make_unique<sockets::WakeSignal>())
 {
     if (capacity == 0 || (capacity & mask_) != 0)
         throw std::invalid_argument("a transmit queue's capacity is a power of two");
+}
+
+TransmitQueue::~TransmitQueue() = default;
+
+void TransmitQueue::wakeFeeder()
+{
+    wake_->raise();
 }
 
 size_t TransmitQueue::room()
@@ -58,7 +68,7 @@ void TransmitQueue::fail()
 void TransmitQueue::stop()
 {
     stop_.store(true, std::memory_order_seq_cst);
-    wake_.raise();
+    wakeFeeder();
     notifyWaiters();
 }
 

@@ -19,7 +19,9 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/Sockets.h"
+namespace sockets {
+class WakeSignal;
+}
 
 class TransmitQueue {
 public:
@@ -32,6 +34,7 @@ public:
     // capacity: a power of two.  Throws std::system_error when the feeder's
     // wake-up signal cannot be made.
     explicit TransmitQueue(size_t capacity);
+    ~TransmitQueue();
     TransmitQueue(const TransmitQueue&) = delete;
     TransmitQueue& operator=(const TransmitQueue&) = delete;
 
@@ -107,7 +110,7 @@ public:
     // most ms milliseconds, -1 for no limit.
     void awaitBytes(const std::function<void(int)>& sleep);
     // Polled for POLLIN while the feeder sleeps; clear it once it fired.
-    sockets::WakeSignal& wakeSignal() { return wake_; }
+    sockets::WakeSignal& wakeSignal() { return *wake_; }
 
 private:
     // A one-byte push publishes without a fence, so it costs no locked
@@ -118,8 +121,9 @@ private:
         head_.store(head, order);
         if (feederIdle_.load(order == std::memory_order_seq_cst ? order : std::memory_order_relaxed)
             && feederIdle_.exchange(false))
-            wake_.raise();
+            wakeFeeder();
     }
+    void wakeFeeder();
     bool moreComesSoon() const;
     bool empty() const { return head_.load(std::memory_order_seq_cst) == tail_.load(std::memory_order_seq_cst); }
     void notifyWaiters();
@@ -127,7 +131,7 @@ private:
     const size_t capacity_;
     const size_t mask_;
     std::unique_ptr<uint8_t[]> ring_;
-    sockets::WakeSignal wake_;
+    const std::unique_ptr<sockets::WakeSignal> wake_;
     // The pusher's and the feeder's counters live on cache lines of their
     // own, so a one-byte push does not fight the feeder for memory.  What a
     // push reads besides (the time-out, the failure, written once) shares the

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Sockets.h"
 #include "platform/TransmitQueue.h"
 
 namespace {
